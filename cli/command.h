@@ -1,0 +1,34 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace zentoractl {
+
+// Arguments after the group name, e.g. for "zentoractl dbf info X" the group "dbf" gets
+// {"info", "X"}. Commands print results on out, errors on err, and return the exit status.
+struct Invocation {
+    std::vector<std::string> args;
+    std::istream& in;
+    std::ostream& out;
+    std::ostream& err;
+};
+
+using CommandFn = int (*)(const Invocation&);
+
+struct CommandGroup {
+    const char* name;
+    const char* usage;
+    CommandFn run;
+};
+
+// Every command group of the program; main() dispatches on the first argument.
+const std::vector<CommandGroup>& commandGroups();
+
+// Small helpers shared by the groups.
+int usageError(const Invocation& inv, const std::string& usage);
+bool takeFlag(std::vector<std::string>& args, const std::string& flag);
+bool takeOption(std::vector<std::string>& args, const std::string& option, std::string& value);
+
+} // namespace zentoractl

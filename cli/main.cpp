@@ -1,0 +1,47 @@
+#include "cli/command.h"
+#include "core/version.h"
+
+#include <iostream>
+
+namespace zentoractl {
+
+// Each group lives in its own file; add new groups here.
+const std::vector<CommandGroup>& commandGroups() {
+    static const std::vector<CommandGroup> groups = {};
+    return groups;
+}
+
+} // namespace zentoractl
+
+namespace {
+
+void printUsage(std::ostream& out) {
+    out << "usage: zentoractl COMMAND [ARGS...]\n\ncommands:\n";
+    out << "  version\n";
+    for (const auto& group : zentoractl::commandGroups())
+        out << "  " << group.usage << '\n';
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "help") {
+        printUsage(args.empty() ? std::cerr : std::cout);
+        return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "version") {
+        std::cout << zentora::applicationVersion().toStdString() << '\n';
+        return 0;
+    }
+    for (const auto& group : zentoractl::commandGroups()) {
+        if (args[0] == group.name) {
+            args.erase(args.begin());
+            zentoractl::Invocation inv{args, std::cin, std::cout, std::cerr};
+            return group.run(inv);
+        }
+    }
+    std::cerr << "zentoractl: unknown command '" << args[0] << "'\n";
+    printUsage(std::cerr);
+    return 2;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace zentora {
+
+QString applicationVersion();
+
+} // namespace zentora

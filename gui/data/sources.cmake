@@ -1,0 +1,3 @@
+# Sources of gui/data, added to zentora_gui.
+target_sources(zentora_gui PRIVATE
+)

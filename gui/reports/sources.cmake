@@ -1,0 +1,3 @@
+# Sources of gui/reports, added to zentora_gui.
+target_sources(zentora_gui PRIVATE
+)

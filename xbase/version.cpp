@@ -1,0 +1,9 @@
+#include "xbase/version.h"
+
+namespace xbase {
+
+const char* engineVersion() {
+    return "0.1";
+}
+
+} // namespace xbase
