@@ -1,19 +1,22 @@
+#include "core/app/settings.h"
 #include "core/version.h"
+#include "gui/app/main_window.h"
+#include "gui/app/startup.h"
+#include "gui/app/widget_prompter.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QDir>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zentora"));
     QApplication::setApplicationVersion(zentora::applicationVersion());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zentora"));
-    window.setCentralWidget(
-        new QLabel(QStringLiteral("Zentora %1").arg(zentora::applicationVersion())));
-    window.resize(800, 600);
-    window.show();
+    zentora::gui::WidgetPrompter prompter;
+    zentora::setAppPrompter(&prompter);
+    zentora::gui::ZentoraStartup startup(zentora::appSettings(), prompter);
+    // The data folder is the directory the program is started in.
+    if (!startup.start(QDir::currentPath()))
+        return startup.exitCode();
     return app.exec();
 }

@@ -6,5 +6,6 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/prompter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_log.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/startup.cpp
 )
 target_link_libraries(zentora_core PRIVATE PkgConfig::SODIUM)

@@ -201,7 +201,7 @@ int FieldSpec::width() const {
         return 16;
     case FieldKind::Memo:
     case FieldKind::BinaryMemo:
-        return 4;
+        return 10;
     }
     return length;
 }
@@ -216,8 +216,9 @@ char FieldSpec::typeLetter() const {
     case FieldKind::RealNumber:
         return 'N';
     case FieldKind::Memo:
-    case FieldKind::BinaryMemo:
         return 'M';
+    case FieldKind::BinaryMemo:
+        return 'B';
     }
     return 'C';
 }

@@ -1,3 +1,4 @@
 # Sources of gui/data, added to zentora_gui.
 target_sources(zentora_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/reindex_window.cpp
 )

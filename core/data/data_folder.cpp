@@ -1,0 +1,84 @@
+#include "core/data/data_folder.h"
+
+#include "core/data/code_page.h"
+
+#include "xbase/error.h"
+#include "xbase/table.h"
+
+#include <QFileInfo>
+
+namespace zentora {
+
+namespace {
+
+std::vector<xbase::FieldDef> fieldDefs(const TableSpec& spec) {
+    std::vector<xbase::FieldDef> defs;
+    for (const auto& f : spec.fields) {
+        xbase::FieldDef def;
+        def.name = f.name.toStdString();
+        def.type = f.typeLetter();
+        def.length = static_cast<std::uint8_t>(f.width());
+        def.decimals = static_cast<std::uint8_t>(f.decimals());
+        defs.push_back(def);
+    }
+    return defs;
+}
+
+void createOne(const QString& folder, const TableSpec& spec) {
+    const QString path = ResolveDataFile(folder, spec.fileName);
+    try {
+        xbase::createTable(path.toStdString(), fieldDefs(spec));
+    } catch (const xbase::Error& e) {
+        throw DataError(QString::fromStdString(e.what()));
+    }
+    DataTable table(spec.id, spec.fileName);
+    table.setFolder(folder);
+    table.setAccess(DataTable::Access::Exclusive);
+    table.open();
+    for (const auto& tag : spec.tags)
+        table.createTag(tag.name, tag.expression);
+    if (spec.id == TableId::System) {
+        for (const char* name : {"CLIENT", "CLIENT2"}) {
+            table.append();
+            table.setText(QStringLiteral("NAME"), QString::fromLatin1(name));
+            table.setNumber(QStringLiteral("ID"), 0);
+            table.post();
+        }
+    }
+    table.close();
+}
+
+} // namespace
+
+bool DataFolderHasTables(const QString& folder) {
+    for (const auto& spec : TableSpecs())
+        if (QFileInfo::exists(ResolveDataFile(folder, spec.fileName)))
+            return true;
+    return false;
+}
+
+QStringList CreateDataTables(const QString& folder) {
+    QStringList created;
+    for (const auto& spec : TableSpecs()) {
+        if (QFileInfo::exists(ResolveDataFile(folder, spec.fileName)))
+            continue;
+        createOne(folder, spec);
+        created << spec.fileName;
+    }
+    return created;
+}
+
+bool EnsureDataTables(const QString& folder, QString* error) {
+    if (DataFolderHasTables(folder))
+        return true;
+    try {
+        CreateDataTables(folder);
+    } catch (const DataError& e) {
+        if (error)
+            *error = QStringLiteral("Cannot create the tables in %1:\n%2").arg(folder, e.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace zentora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/data/data_table.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zentora {
+
+// Whether any table of the system is in the folder.
+bool DataFolderHasTables(const QString& folder);
+
+// Creates every table of the system that the folder lacks, empty, with its compound index; the
+// system table gets its two counter records. Returns the files created. Throws DataError.
+QStringList CreateDataTables(const QString& folder);
+
+// A fresh data folder gets its tables; one that has any is left alone. False with a message
+// when the folder cannot be written.
+bool EnsureDataTables(const QString& folder, QString* error = nullptr);
+
+} // namespace zentora

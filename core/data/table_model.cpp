@@ -1,0 +1,225 @@
+#include "core/data/table_model.h"
+
+namespace zentora {
+
+namespace {
+
+// Puts the table back where it was after the model read elsewhere.
+class CursorKeeper {
+public:
+    explicit CursorKeeper(DataTable& table)
+        : table_(table), recno_(table.eof() ? 0 : table.recNo()) {}
+    ~CursorKeeper() {
+        try {
+            if (recno_ != 0) {
+                table_.goTo(recno_);
+            } else {
+                table_.last();
+                if (!table_.eof())
+                    table_.next();
+            }
+        } catch (const DataError&) {
+            // The record went away meanwhile; the cursor stays where reading left it.
+        }
+    }
+    CursorKeeper(const CursorKeeper&) = delete;
+    CursorKeeper& operator=(const CursorKeeper&) = delete;
+
+private:
+    DataTable& table_;
+    quint32 recno_;
+};
+
+const QColor kDeletedColour(0, 0, 255);
+
+} // namespace
+
+TableModel::TableModel(DataTable& table, std::vector<TableColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)) {
+    connect(&table_, &DataTable::changed, this, &TableModel::refresh);
+}
+
+void TableModel::refresh() {
+    beginResetModel();
+    recnos_.clear();
+    cache_.clear();
+    complete_ = false;
+    endResetModel();
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(recnos_.size());
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+bool TableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !complete_ && table_.isOpen() && !table_.isEditing();
+}
+
+void TableModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent))
+        return;
+    std::vector<quint32> found;
+    {
+        CursorKeeper keep(table_);
+        if (recnos_.empty()) {
+            table_.first();
+        } else {
+            table_.goTo(recnos_.back());
+            table_.next();
+        }
+        while (!table_.eof() && static_cast<int>(found.size()) < kChunk) {
+            found.push_back(table_.recNo());
+            if (cache_.size() < 4 * kChunk)
+                cache_.insert(table_.recNo(), readCurrent());
+            table_.next();
+        }
+        complete_ = table_.eof();
+    }
+    if (found.empty())
+        return;
+    const int first = static_cast<int>(recnos_.size());
+    beginInsertRows({}, first, first + static_cast<int>(found.size()) - 1);
+    recnos_.insert(recnos_.end(), found.begin(), found.end());
+    endInsertRows();
+}
+
+quint32 TableModel::recnoAt(int row) const {
+    return row >= 0 && row < static_cast<int>(recnos_.size()) ? recnos_[static_cast<std::size_t>(row)]
+                                                               : 0;
+}
+
+int TableModel::rowOf(quint32 recno) {
+    while (true) {
+        for (std::size_t i = 0; i < recnos_.size(); ++i)
+            if (recnos_[i] == recno)
+                return static_cast<int>(i);
+        if (!canFetchMore({}))
+            return -1;
+        fetchMore({});
+    }
+}
+
+void TableModel::makeCurrent(int row) {
+    if (const quint32 recno = recnoAt(row))
+        table_.goTo(recno);
+}
+
+TableModel::Row TableModel::readCurrent() const {
+    Row r;
+    r.deleted = table_.isDeleted();
+    for (const auto& c : columns_) {
+        QVariant display;
+        Qt::CheckState check = Qt::Unchecked;
+        QVariant picture;
+        QColor background;
+        switch (c.kind) {
+        case TableColumn::Kind::Text:
+            if (c.value)
+                display = c.value(table_);
+            else if (!c.field.isEmpty())
+                display = table_.text(c.field).trimmed();
+            break;
+        case TableColumn::Kind::Check: {
+            const bool ticked = c.checked ? c.checked(table_)
+                                          : table_.text(c.field).trimmed().toUpper() == u"Y";
+            check = ticked ? Qt::Checked : Qt::Unchecked;
+            break;
+        }
+        case TableColumn::Kind::Picture:
+            if (c.picture)
+                picture = c.picture(table_);
+            break;
+        }
+        if (c.background)
+            background = c.background(table_);
+        r.display.push_back(display);
+        r.check.push_back(check);
+        r.picture.push_back(picture);
+        r.background.push_back(background);
+    }
+    return r;
+}
+
+const TableModel::Row* TableModel::row(int r) const {
+    const quint32 recno = recnoAt(r);
+    if (recno == 0)
+        return nullptr;
+    auto it = cache_.find(recno);
+    if (it != cache_.end())
+        return &it.value();
+    if (table_.isEditing() && table_.recNo() != recno)
+        return nullptr;
+    if (cache_.size() > 8 * kChunk)
+        cache_.clear();
+    Row read;
+    if (!table_.isEditing()) {
+        CursorKeeper keep(table_);
+        table_.goTo(recno);
+        read = readCurrent();
+    } else {
+        read = readCurrent();
+    }
+    return &cache_.insert(recno, std::move(read)).value();
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() >= static_cast<int>(columns_.size()))
+        return {};
+    if (role == RecnoRole)
+        return recnoAt(index.row());
+    const Row* r = nullptr;
+    try {
+        r = row(index.row());
+    } catch (const DataError&) {
+        return {};
+    }
+    if (!r)
+        return {};
+    const auto c = static_cast<std::size_t>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return r->display[c];
+    case Qt::CheckStateRole:
+        if (columns_[c].kind == TableColumn::Kind::Check)
+            return r->check[c];
+        return {};
+    case Qt::DecorationRole:
+        return r->picture[c];
+    case Qt::ForegroundRole:
+        if (r->deleted)
+            return kDeletedColour;
+        return {};
+    case Qt::BackgroundRole:
+        if (r->background[c].isValid())
+            return r->background[c];
+        return {};
+    case DeletedRole:
+        return r->deleted;
+    default:
+        return {};
+    }
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= static_cast<int>(columns_.size()))
+        return QAbstractTableModel::headerData(section, orientation, role);
+    const auto& c = columns_[static_cast<std::size_t>(section)];
+    return c.title.isEmpty() ? c.field : c.title;
+}
+
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (columns_[static_cast<std::size_t>(index.column())].kind == TableColumn::Kind::Check)
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+} // namespace zentora

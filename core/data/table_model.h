@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/data/data_table.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QHash>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+namespace zentora {
+
+// One column of a grid over a table object.
+struct TableColumn {
+    enum class Kind { Text, Check, Picture };
+    QString field; // stored or calculated field; may be empty when `value` computes the cell
+    QString title;
+    Kind kind = Kind::Text;
+    // Display text of the cell; default: the field's text, trimmed on the right.
+    std::function<QVariant(const DataTable&)> value;
+    // Check columns: ticked when this says so; default: the field holds "Y".
+    std::function<bool(const DataTable&)> checked;
+    // Picture columns: the picture (QPixmap/QIcon/QImage) for the row.
+    std::function<QVariant(const DataTable&)> picture;
+    // Per-cell background colour; invalid for none.
+    std::function<QColor(const DataTable&)> background;
+};
+
+// A read-only grid model over a table object's active tag, scope and filter. Rows are found
+// lazily in chunks as a view asks for them, so a grid over 100 000 clients opens at once; the
+// model resets whenever the table reports a change. Reading a row moves the table's cursor
+// there and back; while the table is editing, rows not yet read show nothing until the post.
+// Deleted-marked rows are painted blue.
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TableModel(DataTable& table, std::vector<TableColumn> columns,
+                        QObject* parent = nullptr);
+
+    static constexpr int RecnoRole = Qt::UserRole + 1;
+    static constexpr int DeletedRole = Qt::UserRole + 2;
+    static constexpr int kChunk = 200;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    DataTable& table() const { return table_; }
+    const std::vector<TableColumn>& columns() const { return columns_; }
+    quint32 recnoAt(int row) const;
+    // The row of a record, fetching on until it is found; -1 when it is not in the view.
+    int rowOf(quint32 recno);
+    // Makes the row's record the table's current record.
+    void makeCurrent(int row);
+
+public slots:
+    // Forgets every row and cell (another workstation may have changed the file).
+    void refresh();
+
+private:
+    struct Row {
+        bool deleted = false;
+        std::vector<QVariant> display;
+        std::vector<Qt::CheckState> check;
+        std::vector<QVariant> picture;
+        std::vector<QColor> background;
+    };
+    const Row* row(int r) const;
+    Row readCurrent() const;
+
+    DataTable& table_;
+    std::vector<TableColumn> columns_;
+    std::vector<quint32> recnos_;
+    bool complete_ = false;
+    mutable QHash<quint32, Row> cache_;
+};
+
+} // namespace zentora

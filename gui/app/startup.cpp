@@ -1,0 +1,96 @@
+#include "gui/app/startup.h"
+
+#include "core/app/passwords.h"
+#include "core/app/session_log.h"
+#include "core/app/startup.h"
+#include "core/audiometry/loss_tables.h"
+#include "core/data/data_folder.h"
+#include "core/data/data_module.h"
+#include "gui/app/main_window.h"
+#include "gui/app/single_instance.h"
+#include "gui/app/splash_window.h"
+#include "gui/data/reindex_window.h"
+
+#include <QApplication>
+
+namespace zentora::gui {
+
+namespace {
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+ZentoraStartup::ZentoraStartup(Settings& settings, Prompter& prompter)
+    : settings_(settings), prompter_(prompter) {}
+
+ZentoraStartup::~ZentoraStartup() {
+    main_.reset();
+    if (DM == dm_.get())
+        DM = nullptr;
+    dm_.reset();
+    CloseSessionLog();
+}
+
+bool ZentoraStartup::fail(const QString& message) {
+    splash_.reset();
+    if (!message.isEmpty())
+        prompter_.error(message);
+    exitCode_ = 1;
+    return false;
+}
+
+bool ZentoraStartup::start(const QString& dataFolder) {
+    QApplication::setApplicationName(QStringLiteral("Zentora"));
+    splash_ = std::make_unique<TFrmSplash>();
+    splash_->show();
+    QApplication::processEvents();
+
+    {
+        WaitCursor wait;
+        QString error;
+        if (!PrepareSettings(settings_, dataFolder, &error))
+            return fail(error);
+    }
+    splash_->showDataPath(settings_.DataFolder);
+    QApplication::processEvents();
+    if (settings_.SessionLog && !OpenSessionLog())
+        return fail(QStringLiteral("\nSession Log Error.\n"));
+    PrepareLossTables();
+
+    {
+        QString error;
+        if (!EnsureDataTables(settings_.DataFolder, &error))
+            return fail(error);
+    }
+    dm_ = std::make_unique<TDM>(settings_, prompter_);
+    DM = dm_.get();
+
+    guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);
+    if (!guard_->claim()) {
+        anotherCopy_ = true;
+        splash_.reset();
+        return false;
+    }
+
+    main_ = std::make_unique<TFrmMain>(settings_, *dm_, prompter_);
+    QObject::connect(guard_.get(), &SingleInstanceGuard::activationRequested, main_.get(),
+                     &TFrmMain::bringForward);
+    {
+        WaitCursor wait;
+        CheckIndex(settings_, *dm_, prompter_, nullptr);
+        if (!dm_->mOpenDbf())
+            return fail(QString());
+    }
+    splash_.reset();
+    if (!CheckPassword(AccessLevel::Entry, settings_, prompter_))
+        return fail(QString());
+    main_->show();
+    return true;
+}
+
+} // namespace zentora::gui
