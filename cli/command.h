@@ -29,6 +29,12 @@ const std::vector<CommandGroup>& commandGroups();
 // The command groups, one file each.
 int runCalc(const Invocation& inv);
 
+// Data folder administration (data_folder_command.cpp).
+int runInit(const Invocation& inv);
+int runDemo(const Invocation& inv);
+int runReindex(const Invocation& inv);
+int runPassword(const Invocation& inv);
+
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);
 bool takeFlag(std::vector<std::string>& args, const std::string& flag);

@@ -9,6 +9,10 @@ namespace zentoractl {
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         {"calc", "calc < TEST.json", runCalc},
+        {"init", "init DIR", runInit},
+        {"demo", "demo DIR [--clients N] [--tests-per-client X] [--seed S]", runDemo},
+        {"reindex", "reindex DIR [--pack]", runReindex},
+        {"password", "password DIR master|user|maintenance  (new password on stdin)", runPassword},
     };
     return groups;
 }

@@ -31,8 +31,8 @@ TDM::~TDM() {
 }
 
 std::vector<DataTable*> TDM::allTables() {
-    return {&TableControl, &TableSystem, &TableClient, &TableFind,   &TableTest,   &TableGroup,
-            &TableTester,  &TableMake,   &TableRecall, &TableSite,   &TableComment, &xTable};
+    return {&TableControl, &TableSystem, &TableClient, &TableFind, &TableTest,    &TableGroup,
+            &TableTester,  &TableMake,   &TableRecall, &TableSite, &TableComment, &xTable};
 }
 
 void TDM::prepare(DataTable& table) {
@@ -99,9 +99,9 @@ bool TDM::mOpenDbf() {
 }
 
 void TDM::mCloseDbf() {
-    for (auto* table : {&TableControl, &TableSystem, &TableClient, &TableFind, &TableTest,
-                        &TableGroup, &TableTester, &TableMake, &TableRecall, &TableSite,
-                        &TableComment, &xTable})
+    for (auto* table :
+         {&TableControl, &TableSystem, &TableClient, &TableFind, &TableTest, &TableGroup,
+          &TableTester, &TableMake, &TableRecall, &TableSite, &TableComment, &xTable})
         table->close();
 }
 
@@ -181,9 +181,8 @@ void TDM::InitControl(const QString& command) {
 
 QString TDM::DataFileStatistics() {
     const std::pair<DataTable*, const char*> counts[] = {
-        {&TableClient, "Clients"},      {&TableTest, "Tests"},
-        {&TableGroup, "Groups"},        {&TableMake, "Audiometers"},
-        {&TableSite, "Locations"},      {&TableRecall, "Recall purposes"},
+        {&TableClient, "Clients"},   {&TableTest, "Tests"},     {&TableGroup, "Groups"},
+        {&TableMake, "Audiometers"}, {&TableSite, "Locations"}, {&TableRecall, "Recall purposes"},
         {&TableComment, "Comments"}};
     QString text;
     for (const auto& [table, name] : counts) {

@@ -20,9 +20,13 @@ struct DataTable::Engine {
 
 namespace {
 
-std::string bytes(const QString& text) { return toWindows1252(text); }
+std::string bytes(const QString& text) {
+    return toWindows1252(text);
+}
 
-QString fromBytes(const std::string& data) { return fromWindows1252(data); }
+QString fromBytes(const std::string& data) {
+    return fromWindows1252(data);
+}
 
 xbase::TagDefinition tagDefinition(const QString& name, const QString& expression) {
     xbase::TagDefinition def;
@@ -76,7 +80,9 @@ DataTable::Engine& DataTable::engine() const {
     return *engine_;
 }
 
-void DataTable::notify() { emit changed(); }
+void DataTable::notify() {
+    emit changed();
+}
 
 void DataTable::setTable(TableId id, const QString& fileName) {
     close();
@@ -84,7 +90,9 @@ void DataTable::setTable(TableId id, const QString& fileName) {
     fileName_ = fileName.isEmpty() ? spec_->fileName : fileName;
 }
 
-QString DataTable::filePath() const { return ResolveDataFile(folder_, fileName_); }
+QString DataTable::filePath() const {
+    return ResolveDataFile(folder_, fileName_);
+}
 
 void DataTable::setFullCommit(bool full) {
     fullCommit_ = full;
@@ -124,7 +132,9 @@ void DataTable::close() {
     notify();
 }
 
-bool DataTable::isOpen() const { return engine_->table != nullptr; }
+bool DataTable::isOpen() const {
+    return engine_->table != nullptr;
+}
 
 int DataTable::tagCount() const {
     return engine_->index ? static_cast<int>(engine_->index->tagCount()) : 0;
@@ -200,7 +210,9 @@ void DataTable::clearScope() {
     notify();
 }
 
-bool DataTable::hasScope() const { return engine_->scoped; }
+bool DataTable::hasScope() const {
+    return engine_->scoped;
+}
 
 qint64 DataTable::countInScope() const {
     auto& e = engine();
@@ -229,8 +241,9 @@ void DataTable::setFilter(const QString& description,
                           std::function<bool(const DataTable&)> predicate) {
     auto& e = engine();
     guarded("filter", [&] {
-        e.table->setFilter(description.toStdString(),
-                           [this, predicate](const xbase::RecordSource&) { return predicate(*this); });
+        e.table->setFilter(
+            description.toStdString(),
+            [this, predicate](const xbase::RecordSource&) { return predicate(*this); });
         e.table->goTop();
     });
     e.filterText = description;
@@ -245,14 +258,18 @@ void DataTable::clearFilter() {
     notify();
 }
 
-QString DataTable::filter() const { return engine_->filterText; }
+QString DataTable::filter() const {
+    return engine_->filterText;
+}
 
 void DataTable::setShowDeleted(bool show) {
     engine().table->setShowDeleted(show);
     notify();
 }
 
-bool DataTable::showDeleted() const { return engine_->table ? engine_->table->showDeleted() : true; }
+bool DataTable::showDeleted() const {
+    return engine_->table ? engine_->table->showDeleted() : true;
+}
 
 void DataTable::first() {
     guarded("first", [this] { engine().table->goTop(); });
@@ -262,17 +279,25 @@ void DataTable::last() {
     guarded("last", [this] { engine().table->goBottom(); });
 }
 
-void DataTable::next() { skip(1); }
+void DataTable::next() {
+    skip(1);
+}
 
-void DataTable::prior() { skip(-1); }
+void DataTable::prior() {
+    skip(-1);
+}
 
 void DataTable::skip(int count) {
     guarded("skip", [&] { engine().table->skip(count); });
 }
 
-bool DataTable::eof() const { return engine().table->eof(); }
+bool DataTable::eof() const {
+    return engine().table->eof();
+}
 
-bool DataTable::bof() const { return engine().table->bof(); }
+bool DataTable::bof() const {
+    return engine().table->bof();
+}
 
 bool DataTable::isEmpty() {
     if (!eof() || !bof())
@@ -280,7 +305,9 @@ bool DataTable::isEmpty() {
     return countInScope() == 0;
 }
 
-quint32 DataTable::recNo() const { return engine().table->recordNumber(); }
+quint32 DataTable::recNo() const {
+    return engine().table->recordNumber();
+}
 
 void DataTable::goTo(quint32 recno) {
     guarded("go", [&] { engine().table->go(recno); });
@@ -294,9 +321,13 @@ bool DataTable::seek(const QString& key, bool soft) {
     return guarded("seek", [&] { return engine().table->seek(bytes(key), soft); });
 }
 
-bool DataTable::found() const { return engine().table->found(); }
+bool DataTable::found() const {
+    return engine().table->found();
+}
 
-bool DataTable::isDeleted() const { return engine().table->isDeleted(); }
+bool DataTable::isDeleted() const {
+    return engine().table->isDeleted();
+}
 
 int DataTable::fieldIndex(const QString& field) const {
     if (!engine_->table)
@@ -357,7 +388,9 @@ QDate DataTable::date(const QString& field) const {
     return julian == 0 ? QDate() : QDate::fromJulianDay(julian);
 }
 
-QString DataTable::memo(const QString& field) const { return fromBytes(memoBytes(field).toStdString()); }
+QString DataTable::memo(const QString& field) const {
+    return fromBytes(memoBytes(field).toStdString());
+}
 
 QByteArray DataTable::memoBytes(const QString& field) const {
     const auto i = static_cast<std::size_t>(requireField(field));
@@ -365,7 +398,9 @@ QByteArray DataTable::memoBytes(const QString& field) const {
     return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
 }
 
-bool DataTable::isEditing() const { return engine_->table && engine_->table->isEditing(); }
+bool DataTable::isEditing() const {
+    return engine_->table && engine_->table->isEditing();
+}
 
 void DataTable::append() {
     guarded("append", [this] { engine().table->appendBlank(); });
@@ -423,9 +458,8 @@ void DataTable::setMemoBytes(const QString& field, const QByteArray& value) {
     if (!isEditing())
         throw RowNotEditable(field);
     const auto i = static_cast<std::size_t>(requireField(field));
-    guarded("write", [&] {
-        engine().table->setMemo(i, std::string_view(value.constData(), value.size()));
-    });
+    guarded("write",
+            [&] { engine().table->setMemo(i, std::string_view(value.constData(), value.size())); });
 }
 
 void DataTable::deleteRecord() {

@@ -159,8 +159,7 @@ private:
     Engine& engine() const;
     void notify();
     int requireField(const QString& field) const;
-    template <typename F>
-    auto guarded(const char* what, F&& body) const -> decltype(body());
+    template <typename F> auto guarded(const char* what, F&& body) const -> decltype(body());
 
     const TableSpec* spec_;
     QString folder_;

@@ -88,8 +88,9 @@ void TableModel::fetchMore(const QModelIndex& parent) {
 }
 
 quint32 TableModel::recnoAt(int row) const {
-    return row >= 0 && row < static_cast<int>(recnos_.size()) ? recnos_[static_cast<std::size_t>(row)]
-                                                               : 0;
+    return row >= 0 && row < static_cast<int>(recnos_.size())
+               ? recnos_[static_cast<std::size_t>(row)]
+               : 0;
 }
 
 int TableModel::rowOf(quint32 recno) {
@@ -124,8 +125,8 @@ TableModel::Row TableModel::readCurrent() const {
                 display = table_.text(c.field).trimmed();
             break;
         case TableColumn::Kind::Check: {
-            const bool ticked = c.checked ? c.checked(table_)
-                                          : table_.text(c.field).trimmed().toUpper() == u"Y";
+            const bool ticked =
+                c.checked ? c.checked(table_) : table_.text(c.field).trimmed().toUpper() == u"Y";
             check = ticked ? Qt::Checked : Qt::Unchecked;
             break;
         }

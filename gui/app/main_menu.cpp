@@ -4,8 +4,8 @@ namespace zentora::gui {
 
 namespace {
 
-MainMenuItem item(const char* caption, const char* name, const char* shortcut = "",
-                  bool pw = false, bool separatorBefore = false) {
+MainMenuItem item(const char* caption, const char* name, const char* shortcut = "", bool pw = false,
+                  bool separatorBefore = false) {
     return {QString::fromLatin1(caption), QString::fromLatin1(name),
             QKeySequence(QString::fromLatin1(shortcut)), pw, separatorBefore};
 }
@@ -20,8 +20,7 @@ const std::vector<MainMenu>& MainMenuLayout() {
         {QStringLiteral("&File"),
          QKeySequence(QStringLiteral("Ctrl+F")),
          {item("&Data Entry", "DataEntry", "Ctrl+D"),
-          item("Browse &Clients", "BrowseClients", "Ctrl+E"),
-          item("Browse &Tests", "BrowseTests"),
+          item("Browse &Clients", "BrowseClients", "Ctrl+E"), item("Browse &Tests", "BrowseTests"),
           item("&Backup", "Backup", "Ctrl+B", false, sep),
           item("Data File Statistics", "Statistics"), item("E&xit", "Exit", "", false, sep)}},
         {QStringLiteral("&Reports"),
@@ -35,8 +34,7 @@ const std::vector<MainMenu>& MainMenuLayout() {
           item("List Deleted Records", "ListDeleted", "", false, sep),
           item("Purge Deleted Records", "Purge", "", pw),
           item("Switch a Test from One Client to Another", "SwitchTest", "", pw, sep),
-          item("Data Integrity Check", "IntegrityCheck"),
-          item("Restore", "Restore", "", pw, sep)}},
+          item("Data Integrity Check", "IntegrityCheck"), item("Restore", "Restore", "", pw, sep)}},
         {QStringLiteral("&Setup"),
          QKeySequence(QStringLiteral("Ctrl+S")),
          {item("Instrumentation", "Instrumentation", "", pw), item("Testers", "Testers", "", pw),

@@ -28,17 +28,21 @@ constexpr QSize kMainSize(790, 560);
 
 // Settings fields the opener sets before a window opens, by menu item.
 void setCallingContext(Settings& s, const QString& name) {
-    static const QHash<QString, std::vector<std::pair<QString Settings::*, const char*>>> context = {
-        {QStringLiteral("DataEntry"), {{&Settings::FileCode, "CL"}}},
-        {QStringLiteral("BrowseClients"),
-         {{&Settings::CallerMode, "M"}, {&Settings::FileCode, "CU"}}},
-        {QStringLiteral("BrowseTests"), {{&Settings::FileCode, "TE"}, {&Settings::CallerMode, "M"}}},
-        {QStringLiteral("Backup"), {{&Settings::UtilityMode, "B"}}},
-        {QStringLiteral("Reindex"), {{&Settings::UtilityMode, "M"}, {&Settings::CallerMode, "M"}}},
-        {QStringLiteral("Purge"), {{&Settings::UtilityMode, "M"}, {&Settings::CallerMode, "D"}}},
-        {QStringLiteral("Groups"), {{&Settings::LookupCaller, "N"}}},
-        {QStringLiteral("RecallReasons"), {{&Settings::LookupCaller, "N"}}},
-    };
+    static const QHash<QString, std::vector<std::pair<QString Settings::*, const char*>>> context =
+        {
+            {QStringLiteral("DataEntry"), {{&Settings::FileCode, "CL"}}},
+            {QStringLiteral("BrowseClients"),
+             {{&Settings::CallerMode, "M"}, {&Settings::FileCode, "CU"}}},
+            {QStringLiteral("BrowseTests"),
+             {{&Settings::FileCode, "TE"}, {&Settings::CallerMode, "M"}}},
+            {QStringLiteral("Backup"), {{&Settings::UtilityMode, "B"}}},
+            {QStringLiteral("Reindex"),
+             {{&Settings::UtilityMode, "M"}, {&Settings::CallerMode, "M"}}},
+            {QStringLiteral("Purge"),
+             {{&Settings::UtilityMode, "M"}, {&Settings::CallerMode, "D"}}},
+            {QStringLiteral("Groups"), {{&Settings::LookupCaller, "N"}}},
+            {QStringLiteral("RecallReasons"), {{&Settings::LookupCaller, "N"}}},
+        };
     for (const auto& [field, value] : context.value(name))
         s.*field = QString::fromLatin1(value);
 }
@@ -109,9 +113,8 @@ void TFrmMain::buildMenu() {
         QMenu* m = menuBar()->addMenu(menu.caption);
         m->setObjectName(QStringLiteral("Menu") + QString(menu.caption).remove(u'&'));
         auto* drop = new QShortcut(menu.shortcut, this);
-        connect(drop, &QShortcut::activated, this, [this, m] {
-            menuBar()->setActiveAction(m->menuAction());
-        });
+        connect(drop, &QShortcut::activated, this,
+                [this, m] { menuBar()->setActiveAction(m->menuAction()); });
         for (const auto& item : menu.items) {
             if (item.separatorBefore)
                 m->addSeparator();
@@ -205,7 +208,9 @@ void TFrmMain::runMenuItem(const QString& name) {
     }
 }
 
-void TFrmMain::openWindow(const QString& name) { OpenRegisteredWindow(name, this); }
+void TFrmMain::openWindow(const QString& name) {
+    OpenRegisteredWindow(name, this);
+}
 
 void TFrmMain::openIndexWindow(const QString& callerMode) {
     Q_UNUSED(callerMode);
@@ -228,7 +233,9 @@ void TFrmMain::openWhatsNew() {
     openUrl(QUrl::fromLocalFile(path));
 }
 
-void TFrmMain::showStatistics() { prompter_.inform(dm_.DataFileStatistics()); }
+void TFrmMain::showStatistics() {
+    prompter_.inform(dm_.DataFileStatistics());
+}
 
 void TFrmMain::showAbout() {
     TFrmAbout about(settings_, this);

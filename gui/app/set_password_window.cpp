@@ -9,8 +9,7 @@
 
 namespace zentora::gui {
 
-TFrmGetPass::TFrmGetPass(PasswordKind kind, Settings& settings, Prompter& prompter,
-                         QWidget* parent)
+TFrmGetPass::TFrmGetPass(PasswordKind kind, Settings& settings, Prompter& prompter, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), kind_(kind),
       settings_(settings), prompter_(prompter) {
     setObjectName(QStringLiteral("FrmGetPass"));

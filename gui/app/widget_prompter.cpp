@@ -53,7 +53,7 @@ PromptButton WidgetPrompter::ask(const Prompt& prompt) {
         if (result == theirs)
             return ours;
     return (prompt.buttons & static_cast<unsigned>(PromptButton::Cancel)) ? PromptButton::Cancel
-                                                                         : PromptButton::No;
+                                                                          : PromptButton::No;
 }
 
 std::optional<QString> WidgetPrompter::askPassword(const PasswordPrompt& prompt) {
@@ -63,7 +63,9 @@ std::optional<QString> WidgetPrompter::askPassword(const PasswordPrompt& prompt)
     return dialog.typed();
 }
 
-void WidgetPrompter::beep() { QApplication::beep(); }
+void WidgetPrompter::beep() {
+    QApplication::beep();
+}
 
 void MakePasswordBox(QLineEdit* box, int maxLength, bool upperCase) {
     box->setEchoMode(QLineEdit::Password);
@@ -97,6 +99,8 @@ TFrmPassWord::TFrmPassWord(const PasswordPrompt& prompt, QWidget* parent)
     box_->setFocus();
 }
 
-QString TFrmPassWord::typed() const { return box_->text(); }
+QString TFrmPassWord::typed() const {
+    return box_->text();
+}
 
 } // namespace zentora::gui

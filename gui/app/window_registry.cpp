@@ -15,7 +15,9 @@ void RegisterWindow(const QString& name, WindowOpener opener) {
     registry().insert(name, std::move(opener));
 }
 
-void UnregisterWindow(const QString& name) { registry().remove(name); }
+void UnregisterWindow(const QString& name) {
+    registry().remove(name);
+}
 
 bool OpenRegisteredWindow(const QString& name, QWidget* parent) {
     const auto it = registry().constFind(name);

@@ -248,9 +248,13 @@ void TFrmReindex::setPurgeTicked(const QString& code, bool ticked) {
         grid_->item(row, kPurgeColumn)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
 }
 
-QString TFrmReindex::statusText() const { return status_->text(); }
+QString TFrmReindex::statusText() const {
+    return status_->text();
+}
 
-int TFrmReindex::runGaugeValue() const { return runBar_->value(); }
+int TFrmReindex::runGaugeValue() const {
+    return runBar_->value();
+}
 
 void TFrmReindex::StartProcess() {
     clearLabels();
@@ -338,7 +342,9 @@ void TFrmReindex::clearLabels() {
     step_->clear();
 }
 
-void TFrmReindex::message(const QString& text) { prompter_.inform(text); }
+void TFrmReindex::message(const QString& text) {
+    prompter_.inform(text);
+}
 
 void CheckIndex(Settings& settings, TDM& dm, Prompter& prompter, QWidget* parent) {
     for (const auto& code : TablesNeedingIndexes(settings.DataFolder)) {

@@ -1,0 +1,473 @@
+#include "core/data/demo_data.h"
+
+#include "core/app/clock.h"
+#include "core/audiometry/hearing_loss.h"
+#include "core/audiometry/loss_settings.h"
+#include "core/audiometry/test_encoding.h"
+#include "core/data/data_folder.h"
+#include "core/data/reindex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace zentora {
+
+namespace {
+
+const char* const kSurnames[] = {
+    "Smith",   "Jones",    "Williams", "Brown",        "Wilson",   "Taylor",  "Johnson", "White",
+    "Martin",  "Anderson", "Thompson", "Nguyen",       "Thomas",   "Walker",  "Harris",  "Lee",
+    "Ryan",    "Robinson", "Kelly",    "King",         "Davis",    "Wright",  "Evans",   "Roberts",
+    "Green",   "Hall",     "Wood",     "Jackson",      "Clarke",   "Patel",   "Khan",    "Lewis",
+    "James",   "Phillips", "Mitchell", "Campbell",     "Young",    "Allen",   "Scott",   "Murphy",
+    "O'Brien", "Cooper",   "Ward",     "Morris",       "Turner",   "Edwards", "Collins", "Stewart",
+    "Morgan",  "Bell",     "Hughes",   "Parker",       "Price",    "Reid",    "Bennett", "Shaw",
+    "Kennedy", "Fraser",   "Russell",  "Graham",       "Murray",   "Ross",    "Chen",    "Wang",
+    "Singh",   "Kaur",     "Rossi",    "Papadopoulos", "Kowalski", "Novak",   "Schmidt", "Müller",
+    "García",  "Lopez",    "Dubois",   "Ivanov",       "Tanaka",   "Kim",     "Park",    "Sullivan",
+};
+const char* const kMaleNames[] = {"James", "John",   "Peter",  "Michael", "David",   "Paul",
+                                  "Mark",  "Daniel", "Andrew", "Steven",  "Matthew", "Luke",
+                                  "Ben",   "Tom",    "Chris",  "Wei",     "Raj",     "Ahmed",
+                                  "Liam",  "Noah",   "Jack",   "Craig",   "Shane",   "Brett"};
+const char* const kFemaleNames[] = {"Mary",    "Sarah",  "Karen", "Lisa",   "Michelle", "Emma",
+                                    "Jessica", "Anna",   "Linda", "Susan",  "Rachel",   "Chloe",
+                                    "Olivia",  "Mia",    "Grace", "Priya",  "Mei",      "Fatima",
+                                    "Kylie",   "Leanne", "Donna", "Tracey", "Jodie",    "Amy"};
+const char* const kStreets[] = {"High St",  "Station Rd", "Church St",   "Park Ave",
+                                "Queen St", "King St",    "Victoria Rd", "George St",
+                                "Beach Rd", "Mill Lane",  "Railway Pde", "Hill St"};
+const struct {
+    const char* city;
+    const char* state;
+    const char* zip;
+} kCities[] = {
+    {"Perth", "WA", "6000"},       {"Fremantle", "WA", "6160"},  {"Kwinana", "WA", "6167"},
+    {"Bunbury", "WA", "6230"},     {"Sydney", "NSW", "2000"},    {"Newcastle", "NSW", "2300"},
+    {"Wollongong", "NSW", "2500"}, {"Melbourne", "VIC", "3000"}, {"Geelong", "VIC", "3220"},
+    {"Brisbane", "QLD", "4000"},   {"Gladstone", "QLD", "4680"}, {"Adelaide", "SA", "5000"},
+    {"Whyalla", "SA", "5600"},     {"Hobart", "TAS", "7000"},    {"Darwin", "NT", "0800"}};
+const struct {
+    const char* group;
+    const char* comment;
+    const char* owner;
+} kGroups[] = {{"MAINT", "Maintenance workshop", "Plant manager"},
+               {"PROCESS", "Process plant operators", "Operations"},
+               {"OFFICE", "Administration", "Office manager"},
+               {"MINING", "Open-cut mining crew", "Mine manager"},
+               {"DRIVERS", "Haul truck drivers", "Transport"},
+               {"WORKSHOP", "Fabrication and welding", "Workshop leader"},
+               {"LAB", "Laboratory", "Chief chemist"},
+               {"CONTRACT", "Contract labour", "HR"}};
+const struct {
+    const char* site;
+    const char* id;
+    const char* city;
+    const char* state;
+} kSites[] = {{"Kwinana Refinery", "KWR01", "Kwinana", "WA"},
+              {"Port Hedland Wharf", "PHW02", "Port Hedland", "WA"},
+              {"Newcastle Smelter", "NCS03", "Newcastle", "NSW"},
+              {"Gladstone Plant", "GLP04", "Gladstone", "QLD"},
+              {"Head Office", "HO001", "Perth", "WA"}};
+const char* const kOccupations[] = {"Fitter",      "Electrician",  "Boilermaker", "Operator",
+                                    "Driver",      "Labourer",     "Supervisor",  "Clerk",
+                                    "Engineer",    "Rigger",       "Welder",      "Chemist",
+                                    "Storeperson", "Crane driver", "Mechanic",    "Scaffolder"};
+const char* const kTesters[] = {"Helen Marsh", "Robert Quinn", "Anita Desai"};
+const char* const kRecalls[] = {"Annual test", "Re-test after exposure", "Abnormal result",
+                                "Medical referral follow-up", "Baseline after 3 months"};
+const struct {
+    const char* make;
+    const char* serial;
+} kMakes[] = {{"Madsen Xeta", "XT40211"},
+              {"Interacoustics AD229", "AD229-7781"},
+              {"Interacoustics AS216", "AS216-1204"},
+              {"Danplex 300a", "DP3-0093"}};
+const char* const kParagraphs[][3] = {
+    {"NORM", "Normal hearing", "Hearing is within normal limits in both ears."},
+    {"NIHL", "Noise-induced loss",
+     "The audiogram shows a notch at 4 kHz typical of noise "
+     "exposure. Hearing protection must be worn at all times."},
+    {"PRES", "Age-related loss", "A gradual high-frequency loss consistent with age."},
+    {"COND", "Conductive loss",
+     "An air-bone gap suggests a conductive component; referral to "
+     "a general practitioner is recommended."},
+    {"RETE", "Re-test", "Please attend for a re-test in three months."}};
+
+template <typename T, std::size_t N> const T& pick(std::mt19937& rng, const T (&items)[N]) {
+    return items[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
+}
+
+QString latin(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A person's hearing at one moment: a level per ear and frequency, in dB.
+struct Ears {
+    std::array<std::array<double, kEarFrequencyCount>, 2> air{};
+    std::array<std::array<double, kEarFrequencyCount>, 2> gap{}; // conductive part
+};
+
+// Presbycusis grows with age and frequency; noise adds a notch around 4 kHz that deepens with
+// years of exposure; some people have a conductive loss in one ear.
+Ears hearingAt(std::mt19937& rng, int age, double noiseYears, bool male, double asymmetry,
+               int conductiveEar, double conductive) {
+    static const double ageWeight[kEarFrequencyCount] = {0.1,  0.1, 0.15, 0.2, 0.25, 0.35,
+                                                         0.45, 0.7, 0.9,  1.1, 1.3};
+    static const double notch[kEarFrequencyCount] = {0,   0,    0,   0,   0.05, 0.15,
+                                                     0.3, 0.75, 1.0, 0.8, 0.35};
+    Ears e;
+    std::normal_distribution<double> jitter(0.0, 3.0);
+    const double ageLoss = std::max(0.0, age - 25.0);
+    const double noiseDepth = std::min(45.0, noiseYears * 1.6);
+    for (int ear = 0; ear < 2; ++ear) {
+        const double side = ear == 0 ? 1.0 + asymmetry : 1.0 - asymmetry;
+        for (int f = 0; f < kEarFrequencyCount; ++f) {
+            double level = 5.0 + ageWeight[f] * ageLoss * ageLoss / 40.0 * (male ? 1.15 : 0.9);
+            level += notch[f] * noiseDepth * side;
+            if (ear == conductiveEar && f <= F4000)
+                e.gap[ear][f] = conductive * (f <= F1000 ? 1.0 : 0.6);
+            level += e.gap[ear][f];
+            e.air[ear][f] = level + jitter(rng);
+        }
+    }
+    return e;
+}
+
+QString slotText(double level, bool bone) {
+    int rounded = static_cast<int>(std::lround(level / 5.0)) * 5;
+    const int maximum = bone ? 70 : 120;
+    if (rounded > maximum)
+        return kNoResponse;
+    rounded = std::clamp(rounded, -10, maximum);
+    return NormalizeThreshold(QString::number(rounded));
+}
+
+ThresholdSet thresholdsFor(std::mt19937& rng, const Ears& e, bool withBone) {
+    ThresholdSet set;
+    for (int ear = 0; ear < 2; ++ear) {
+        const Ear side = ear == 0 ? Ear::Left : Ear::Right;
+        for (int f = 0; f < kEarFrequencyCount; ++f) {
+            if (f == F750 || f == F1500) {
+                // Half-octaves are tested only now and then.
+                if (std::uniform_int_distribution<int>(0, 3)(rng) != 0)
+                    continue;
+            }
+            set.setThreshold(Conduction::Air, side, f, slotText(e.air[ear][f], false));
+            if (withBone && f >= F500 && f <= F4000 && f != F750 && f != F1500) {
+                const double bone = e.air[ear][f] - e.gap[ear][f] +
+                                    std::uniform_int_distribution<int>(-1, 0)(rng) * 5;
+                set.setThreshold(Conduction::Bone, side, f, slotText(bone, true));
+                if (e.gap[ear][f] > 15)
+                    set.setMasked(Conduction::Bone, side, f, true);
+            }
+        }
+    }
+    // A large difference between the ears needs masking of the poorer ear's air results.
+    for (int f = 0; f < kEarFrequencyCount; ++f) {
+        const double diff = e.air[0][f] - e.air[1][f];
+        if (std::abs(diff) >= 40)
+            set.setMasked(Conduction::Air, diff > 0 ? Ear::Left : Ear::Right, f, true);
+    }
+    return set;
+}
+
+void appendLookups(const QString& folder, std::mt19937& rng) {
+    auto open = [&folder](TableId id) {
+        auto table = std::make_unique<DataTable>(id, QStringLiteral("demo"));
+        table->setFolder(folder);
+        table->setAccess(DataTable::Access::Exclusive);
+        table->setFullCommit(false);
+        table->open();
+        return table;
+    };
+    auto text = [](DataTable& t, const char* field, const QString& value) {
+        t.setText(QString::fromLatin1(field), value);
+    };
+    {
+        auto t = open(TableId::Group);
+        int tag = 1;
+        for (const auto& g : kGroups) {
+            t->append();
+            text(*t, "GROUP", latin(g.group));
+            text(*t, "COMMENT", latin(g.comment));
+            text(*t, "OWNER", latin(g.owner));
+            text(*t, "ACTIVE", QStringLiteral("Y"));
+            t->setNumber(QStringLiteral("TAG"), tag++ % 4 == 0 ? -1 : tag);
+            text(*t, "SPARE1", QStringLiteral("N"));
+            text(*t, "SPARE2", QStringLiteral("N"));
+            t->post();
+        }
+    }
+    {
+        auto t = open(TableId::Site);
+        int n = 1;
+        for (const auto& s : kSites) {
+            t->append();
+            text(*t, "SITE", latin(s.site));
+            text(*t, "SITE_ID", latin(s.id));
+            text(*t, "ACTIVE", QStringLiteral("Y"));
+            t->setNumber(QStringLiteral("TAG"), -1);
+            t->setNumber(QStringLiteral("NUMBER"), n++);
+            text(*t, "SPARE1", QStringLiteral("N"));
+            text(*t, "STREET1", QStringLiteral("%1 %2").arg(n * 7).arg(latin(pick(rng, kStreets))));
+            text(*t, "CITY", latin(s.city));
+            text(*t, "STATE", latin(s.state));
+            text(*t, "TEL",
+                 QStringLiteral("08 9%1").arg(n * 1234567 % 10000000, 7, 10, QChar(u'0')));
+            t->post();
+        }
+    }
+    {
+        auto t = open(TableId::Tester);
+        for (const char* name : kTesters) {
+            t->append();
+            text(*t, "NAME", latin(name));
+            text(*t, "TITLE", QStringLiteral("Audiometrist"));
+            t->setNumber(QStringLiteral("TAG"), -1);
+            text(*t, "SPARE1", QStringLiteral("N"));
+            text(*t, "SPARE2", QStringLiteral("N"));
+            text(*t, "APPRO_NO",
+                 QStringLiteral("AUD%1").arg(std::uniform_int_distribution<int>(1000, 9999)(rng)));
+            text(*t, "ACTIVE", QStringLiteral("Y"));
+            t->post();
+        }
+    }
+    {
+        auto t = open(TableId::Make);
+        for (const auto& m : kMakes) {
+            t->append();
+            text(*t, "MAKE", latin(m.make));
+            text(*t, "SERIAL", latin(m.serial));
+            t->setDate(QStringLiteral("CALDATE"),
+                       today().addDays(-std::uniform_int_distribution<int>(30, 300)(rng)));
+            text(*t, "ACTIVE", QStringLiteral("Y"));
+            t->setNumber(QStringLiteral("TAG"), 0);
+            text(*t, "SPARE", QStringLiteral("N"));
+            t->post();
+        }
+    }
+    {
+        auto t = open(TableId::Recall);
+        for (const char* reason : kRecalls) {
+            t->append();
+            text(*t, "REASON", latin(reason));
+            t->setNumber(QStringLiteral("TAG"), 0);
+            text(*t, "SPARE1", QStringLiteral("N"));
+            text(*t, "ACTIVE", QStringLiteral("Y"));
+            t->post();
+        }
+    }
+    {
+        auto t = open(TableId::Comment);
+        for (const auto& p : kParagraphs) {
+            t->append();
+            text(*t, "TEST", latin(p[0]));
+            text(*t, "TITLE", latin(p[1]));
+            t->setMemo(
+                QStringLiteral("PARAGRAPH"),
+                QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 %1\\par}")
+                    .arg(latin(p[2])));
+            t->setNumber(QStringLiteral("TAG"), 0);
+            text(*t, "CATEGORY", QStringLiteral("GENERAL"));
+            t->setDate(QStringLiteral("UPDATED"), today());
+            text(*t, "SPARE1", QStringLiteral("N"));
+            text(*t, "SPARE2", QStringLiteral("N"));
+            t->post();
+        }
+    }
+}
+
+void removeIndexFile(const QString& folder, TableId id) {
+    const QString path = ResolveDataFile(folder, TableSpecFor(id).indexFile);
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+} // namespace
+
+DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
+                             const DataProgress& progress) {
+    if (!QDir(folder).exists() && !QDir().mkpath(folder))
+        throw DataError(QStringLiteral("Cannot create the folder %1").arg(folder));
+    CreateDataTables(folder);
+    {
+        DataTable clients(TableId::Client, QStringLiteral("demo"));
+        clients.setFolder(folder);
+        clients.open();
+        if (clients.recordCount() > 0)
+            throw DataError(QStringLiteral("%1 already holds clients").arg(folder));
+    }
+    std::mt19937 rng(options.seed);
+    appendLookups(folder, rng);
+
+    // The big tables are filled without their indexes, which are then built in one go.
+    for (TableId id : {TableId::Client, TableId::Test})
+        removeIndexFile(folder, id);
+    DataTable clients(TableId::Client, QStringLiteral("demo"));
+    DataTable tests(TableId::Test, QStringLiteral("demo"));
+    for (DataTable* t : {&clients, &tests}) {
+        t->setFolder(folder);
+        t->setAccess(DataTable::Access::Exclusive);
+        t->setFullCommit(false);
+        t->open();
+    }
+
+    LossSettings loss;
+    LossDetail detail;
+    const QDate now = today();
+    QSet<QString> ids;
+    int n = 0;
+    DemoSummary summary;
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::poisson_distribution<int> extraTests(std::max(0.0, options.testsPerClient - 1.0));
+    for (int c = 0; c < options.clients; ++c) {
+        const bool male = unit(rng) < 0.72;
+        const QString surname = latin(pick(rng, kSurnames));
+        const QString name = latin(male ? pick(rng, kMaleNames) : pick(rng, kFemaleNames));
+        const int ageNow = std::uniform_int_distribution<int>(19, 66)(rng);
+        const QDate birth =
+            now.addYears(-ageNow).addDays(-std::uniform_int_distribution<int>(0, 364)(rng));
+        const int testCount = 1 + extraTests(rng);
+        const QDate firstTest =
+            now.addDays(-365 * (testCount - 1) - std::uniform_int_distribution<int>(0, 200)(rng));
+        const bool noisy = unit(rng) < 0.65;
+        const double exposureBefore =
+            noisy ? std::uniform_real_distribution<double>(0, 15)(rng) : 0;
+        const double asymmetry = std::normal_distribution<double>(0, 0.12)(rng);
+        const int conductiveEar = unit(rng) < 0.06 ? (unit(rng) < 0.5 ? 0 : 1) : -1;
+        const double conductive = std::uniform_real_distribution<double>(15, 35)(rng);
+        const auto& city = pick(rng, kCities);
+        const auto& group = pick(rng, kGroups);
+        const auto& site = pick(rng, kSites);
+        const QString status =
+            QString(QChar(u"NNNNNNQHTCWAOU"[std::uniform_int_distribution<int>(0, 13)(rng)]));
+
+        const QString key = surname.toUpper().leftJustified(3, u' ', true);
+        QString id;
+        do {
+            n = n % 99000 + 1;
+            id = key + QStringLiteral("%1").arg(n, 5, 10, QChar(u'0'));
+        } while (ids.contains(id));
+        ids.insert(id);
+
+        clients.append();
+        clients.setText(QStringLiteral("ID"), id);
+        clients.setText(QStringLiteral("SURNAME"), surname);
+        clients.setText(QStringLiteral("NAME"), name);
+        clients.setText(QStringLiteral("TITLE"),
+                        male ? QStringLiteral("Mr")
+                             : (unit(rng) < 0.5 ? QStringLiteral("Ms") : QStringLiteral("Mrs")));
+        clients.setDate(QStringLiteral("DOB"), birth);
+        clients.setText(QStringLiteral("SEX"), male ? QStringLiteral("M") : QStringLiteral("F"));
+        clients.setText(QStringLiteral("REFTYPE"), QStringLiteral("Employee No"));
+        clients.setText(QStringLiteral("REFNO"), QStringLiteral("E%1").arg(100000 + c));
+        clients.setText(QStringLiteral("STATUS"), status);
+        clients.setText(QStringLiteral("TYPE"),
+                        QString::number(std::uniform_int_distribution<int>(1, 5)(rng)));
+        clients.setText(QStringLiteral("STREET"),
+                        QStringLiteral("%1 %2")
+                            .arg(std::uniform_int_distribution<int>(1, 250)(rng))
+                            .arg(latin(pick(rng, kStreets))));
+        clients.setText(QStringLiteral("CITY"), latin(city.city));
+        clients.setText(QStringLiteral("STATE"), latin(city.state));
+        clients.setText(QStringLiteral("ZIP"), latin(city.zip));
+        clients.setText(QStringLiteral("MOB"),
+                        QStringLiteral("04%1").arg(
+                            std::uniform_int_distribution<int>(10000000, 99999999)(rng)));
+        clients.setText(QStringLiteral("EMAIL"), (name + u'.' + surname).toLower().remove(u'\'') +
+                                                     QStringLiteral("@example.com"));
+        clients.setDate(QStringLiteral("ENTERED"), firstTest);
+        clients.setDate(QStringLiteral("UPDATED"),
+                        now.addDays(-std::uniform_int_distribution<int>(0, 60)(rng)));
+        const bool recall = unit(rng) < 0.3;
+        clients.setText(QStringLiteral("RECALL_YES"),
+                        recall ? QStringLiteral("Y") : QStringLiteral("N"));
+        if (recall) {
+            clients.setDate(QStringLiteral("RECAL_DATE"),
+                            now.addDays(std::uniform_int_distribution<int>(-30, 300)(rng)));
+            clients.setText(QStringLiteral("RECALL_WHY"), latin(pick(rng, kRecalls)));
+        }
+        clients.setText(QStringLiteral("OCCUPATION"), latin(pick(rng, kOccupations)));
+        clients.setText(QStringLiteral("GROUP"), latin(group.group));
+        clients.setText(QStringLiteral("SITE"), latin(site.site));
+        for (const char* q :
+             {"EXPLOSIVES", "HOBBIES", "POWERTOOLS", "TROUBLE", "ANTIBIOTIC", "REFERRED"})
+            clients.setText(QString::fromLatin1(q),
+                            unit(rng) < 0.2 ? QStringLiteral("Y") : QStringLiteral("N"));
+        clients.setNumber(QStringLiteral("NBTEST"), testCount);
+        clients.setNumber(QStringLiteral("TAG"),
+                          unit(rng) < 0.1 ? std::uniform_int_distribution<int>(1, 9)(rng) : 0);
+        clients.post();
+
+        for (int t = 0; t < testCount; ++t) {
+            const QDate date =
+                firstTest.addDays(365 * t + std::uniform_int_distribution<int>(-20, 20)(rng));
+            const int age = birth.daysTo(date) / 365;
+            const double noiseYears = exposureBefore + (noisy ? t : 0);
+            const Ears ears =
+                hearingAt(rng, age, noiseYears, male, asymmetry, conductiveEar, conductive);
+            const bool withBone = conductiveEar >= 0 || unit(rng) < 0.15;
+            const ThresholdSet set = thresholdsFor(rng, ears, withBone);
+            const auto& tester = pick(rng, kTesters);
+            const auto& make = pick(rng, kMakes);
+            tests.append();
+            tests.setText(QStringLiteral("ID"), id);
+            tests.setDate(QStringLiteral("DATETEST"), std::min(date, now));
+            tests.setText(QStringLiteral("TESTTYPE"),
+                          QString::number(t == 0 ? 3 : (unit(rng) < 0.9 ? 1 : 2)));
+            tests.setText(QStringLiteral("TESTER"), latin(tester));
+            tests.setText(QStringLiteral("TITLE"), QStringLiteral("Audiometrist"));
+            tests.setText(QStringLiteral("GROUP"), latin(group.group));
+            tests.setText(QStringLiteral("SITE"), latin(site.site));
+            tests.setText(QStringLiteral("FREEF"), QStringLiteral(" "));
+            tests.setText(QStringLiteral("MAKE1"), latin(make.make));
+            tests.setText(QStringLiteral("SN1"), latin(make.serial));
+            tests.setText(QStringLiteral("CAL1"),
+                          date.addDays(-100).toString(QStringLiteral("dd/MM/yyyy")));
+            tests.setText(QStringLiteral("VISUAL_L"), QStringLiteral("Clear"));
+            tests.setText(QStringLiteral("VISUAL_R"),
+                          unit(rng) < 0.05 ? QStringLiteral("Wax") : QStringLiteral("Clear"));
+            for (const char* q :
+                 {"HISTCHANGE", "DIZZINESS", "RINGING", "COLDS", "DISCHARGES", "MUMPS"})
+                tests.setText(QString::fromLatin1(q),
+                              unit(rng) < 0.1 ? QStringLiteral("Y") : QStringLiteral("N"));
+            RecalculateTest(set, male ? QStringLiteral("M") : QStringLiteral("F"), birth, loss,
+                            detail, tests);
+            tests.post();
+            ++summary.tests;
+        }
+        ++summary.clients;
+        if (progress && (c % 500 == 0 || c + 1 == options.clients))
+            progress(c + 1, options.clients);
+    }
+    for (DataTable* t : {&clients, &tests})
+        t->close();
+
+    {
+        DataTable system(TableId::System, QStringLiteral("demo"));
+        system.setFolder(folder);
+        system.setAccess(DataTable::Access::Exclusive);
+        system.open();
+        system.first();
+        system.edit();
+        system.setNumber(QStringLiteral("ID"), n);
+        system.post();
+        system.close();
+    }
+
+    DataTable scratch(TableId::Client, QStringLiteral("xTable"));
+    ReindexObserver quiet;
+    Reindexer reindexer(folder, scratch, quiet);
+    if (reindexer.StartProcess({QStringLiteral("CL"), QStringLiteral("TE")}, {}) !=
+        Reindexer::Outcome::Completed)
+        throw DataError(QStringLiteral("The indexes of %1 could not be built").arg(folder));
+    return summary;
+}
+
+} // namespace zentora

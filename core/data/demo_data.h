@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/data/data_table.h"
+
+#include <QString>
+
+namespace zentora {
+
+struct DemoOptions {
+    int clients = 500;
+    double testsPerClient = 4; // on average; each client has at least one
+    quint32 seed = 20240305;
+};
+
+// Fills an empty data folder with plausible clients, lookup rows and hearing tests whose
+// thresholds follow realistic audiogram shapes (age-related loss, noise notches, the odd
+// conductive loss), stored and computed as the program stores them, then builds the indexes.
+// Throws DataError, also when the folder already holds clients.
+struct DemoSummary {
+    int clients = 0;
+    int tests = 0;
+};
+DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
+                             const DataProgress& progress = {});
+
+} // namespace zentora

@@ -1,0 +1,130 @@
+#include "core/data/reindex.h"
+
+#include "tests/core/data/data_fixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace zentora;
+
+namespace {
+
+class Recorder : public ReindexObserver {
+public:
+    void showGroup(const QString& code) override { events << QStringLiteral("group ") + code; }
+    void showStep(const QString& label) override { events << QStringLiteral("step ") + label; }
+    void showStatus(const QString& text) override { status = text; }
+    void message(const QString& text) override { messages << text; }
+    void runGauge(int done, int total) override {
+        run = done;
+        runTotal = total;
+    }
+    QStringList events, messages;
+    QString status;
+    int run = -1, runTotal = 0;
+};
+
+class Reindex : public ::testing::Test, public DataFolderFixture {
+protected:
+    QString indexPath(TableId id) const {
+        return ResolveDataFile(folder(), TableSpecFor(id).indexFile);
+    }
+    Reindexer::Outcome run(const QSet<QString>& index, const QSet<QString>& purge = {}) {
+        Reindexer reindexer(folder(), scratch, recorder);
+        return reindexer.StartProcess(index, purge);
+    }
+    QStringList surnames(bool showDeleted = true) {
+        DataTable t(TableId::Client, QStringLiteral("check"));
+        t.setFolder(folder());
+        t.open();
+        t.setShowDeleted(showDeleted);
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.text(QStringLiteral("SURNAME")).trimmed();
+        return out;
+    }
+    DataTable scratch{TableId::Client, QStringLiteral("xTable")};
+    Recorder recorder;
+};
+
+} // namespace
+
+TEST_F(Reindex, MissingTestIndexIsFoundAndRebuilt) {
+    EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
+    ASSERT_TRUE(QFile::remove(indexPath(TableId::Test)));
+    EXPECT_EQ(TablesNeedingIndexes(folder()), QStringList{QStringLiteral("TE")});
+    EXPECT_EQ(run({QStringLiteral("TE")}), Reindexer::Outcome::Completed);
+    EXPECT_EQ(recorder.events,
+              (QStringList{QStringLiteral("group TE"), QStringLiteral("step Index 1 of 4"),
+                           QStringLiteral("group TE"), QStringLiteral("step Index 2 of 4"),
+                           QStringLiteral("group TE"), QStringLiteral("step Index 3 of 4"),
+                           QStringLiteral("group TE"), QStringLiteral("step Index 4 of 4")}));
+    EXPECT_EQ(recorder.status, QStringLiteral("Procedure completed"));
+    EXPECT_EQ(recorder.run, 12);
+    EXPECT_EQ(recorder.runTotal, 18);
+    EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
+    DataTable t(TableId::Test, QStringLiteral("check"));
+    t.setFolder(folder());
+    t.open();
+    EXPECT_EQ(t.tagNames(), (QStringList{QStringLiteral("ID"), QStringLiteral("DATE"),
+                                         QStringLiteral("ABNORMAL"), QStringLiteral("GROUP")}));
+}
+
+TEST_F(Reindex, DamagedIndexIsRebuiltToo) {
+    {
+        QFile f(indexPath(TableId::Group));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(1024, 'x'));
+    }
+    EXPECT_EQ(TablesNeedingIndexes(folder()), QStringList{QStringLiteral("GR")});
+}
+
+TEST_F(Reindex, PurgeRemovesMarkedRowsAndKeepsTheRest) {
+    addClients({QStringLiteral("Adams"), QStringLiteral("Brown"), QStringLiteral("Clark"),
+                QStringLiteral("Dunn"), QStringLiteral("Evans")});
+    {
+        DataTable t(TableId::Client, QStringLiteral("setup"));
+        t.setFolder(folder());
+        t.open();
+        for (quint32 recno : {2u, 4u}) {
+            t.goTo(recno);
+            t.deleteRecord();
+        }
+    }
+    QSet<QString> all;
+    for (const auto& e : LoadIndexVar())
+        all.insert(e.code);
+    EXPECT_EQ(run(all, all), Reindexer::Outcome::Completed);
+    EXPECT_EQ(recorder.events.count(QStringLiteral("step Packing")), 8); // once per table
+    EXPECT_EQ(recorder.events.indexOf(QStringLiteral("step Packing")), 1);
+    EXPECT_EQ(surnames(), (QStringList{QStringLiteral("Adams"), QStringLiteral("Clark"),
+                                       QStringLiteral("Evans")}));
+    EXPECT_EQ(recorder.run, 18);
+}
+
+TEST_F(Reindex, TableInUseStopsTheRun) {
+    DataTable other(TableId::Client, QStringLiteral("other"));
+    other.setFolder(folder());
+    other.open();
+    QSet<QString> all;
+    for (const auto& e : LoadIndexVar())
+        all.insert(e.code);
+    EXPECT_EQ(run(all), Reindexer::Outcome::Abandoned);
+    ASSERT_EQ(recorder.messages.size(), 2);
+    EXPECT_EQ(recorder.messages[0], QStringLiteral("Could not open ") +
+                                        QDir::toNativeSeparators(folder()) + QDir::separator() +
+                                        QStringLiteral("Z_CLIENT.DBF"));
+    EXPECT_EQ(recorder.messages[1], QStringLiteral("Index failed."));
+    EXPECT_EQ(recorder.status, QStringLiteral("Procedure Abandoned"));
+    EXPECT_EQ(recorder.run, 0);
+    // The deleted index files are rebuilt at the next start.
+    EXPECT_EQ(TablesNeedingIndexes(folder()).size(), 8);
+}
+
+TEST_F(Reindex, NothingSelected) {
+    EXPECT_EQ(run({}), Reindexer::Outcome::NothingSelected);
+    EXPECT_EQ(recorder.messages, QStringList{QStringLiteral("No indexes selected")});
+    EXPECT_TRUE(QFile::exists(indexPath(TableId::Client)));
+}
