@@ -74,9 +74,11 @@ TEST_F(DataModule, OpensEveryTableAndLogs) {
 TEST_F(DataModule, NetworkSettingChoosesNormalCommit) {
     settings.NetworkNT = true;
     open();
-    for (auto* t : dm.allTables())
-        if (t->isOpen())
+    for (auto* t : dm.allTables()) {
+        if (t->isOpen()) {
             EXPECT_FALSE(t->fullCommit()) << t->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(DataModule, FileNamesMatchWithoutCase) {
