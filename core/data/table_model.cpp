@@ -56,7 +56,8 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool TableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !complete_ && table_.isOpen() && !table_.isEditing();
+    return !parent.isValid() && !complete_ && !fetching_ && table_.isOpen() &&
+           !table_.isEditing();
 }
 
 void TableModel::fetchMore(const QModelIndex& parent) {
@@ -81,10 +82,13 @@ void TableModel::fetchMore(const QModelIndex& parent) {
     }
     if (found.empty())
         return;
+    // Views and testers ask again while rows go in; one fetch at a time.
+    fetching_ = true;
     const int first = static_cast<int>(recnos_.size());
     beginInsertRows({}, first, first + static_cast<int>(found.size()) - 1);
     recnos_.insert(recnos_.end(), found.begin(), found.end());
     endInsertRows();
+    fetching_ = false;
 }
 
 quint32 TableModel::recnoAt(int row) const {

@@ -79,6 +79,7 @@ private:
     std::vector<TableColumn> columns_;
     std::vector<quint32> recnos_;
     bool complete_ = false;
+    bool fetching_ = false;
     mutable QHash<quint32, Row> cache_;
 };
 

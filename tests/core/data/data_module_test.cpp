@@ -110,6 +110,7 @@ TEST_F(DataModule, MissingControlTableIsOnlyReported) {
 }
 
 TEST_F(DataModule, DeleteAsksAndToggles) {
+    open();
     dm.DoDelete(dm.TableClient, QStringLiteral("Client"));
     EXPECT_EQ(prompter.texts(), QStringList{QStringLiteral("No Client to delete !")});
     dm.mCloseDbf();
