@@ -40,11 +40,14 @@ TableModel::TableModel(DataTable& table, std::vector<TableColumn> columns, QObje
 }
 
 void TableModel::refresh() {
+    // Whoever hears the reset may ask for rows; they come after it.
+    fetching_ = true;
     beginResetModel();
     recnos_.clear();
     cache_.clear();
     complete_ = false;
     endResetModel();
+    fetching_ = false;
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
@@ -56,8 +59,7 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool TableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !complete_ && !fetching_ && table_.isOpen() &&
-           !table_.isEditing();
+    return !parent.isValid() && !complete_ && !fetching_ && table_.isOpen() && !table_.isEditing();
 }
 
 void TableModel::fetchMore(const QModelIndex& parent) {

@@ -176,13 +176,13 @@ TEST_F(DataModule, CalculatedFields) {
     }
     open();
     dm.TableClient.setActiveTag(QStringLiteral("ID"));
-    dm.TableClient.first(); // SMI00001, type "1"
+    dm.TableClient.first(); // JON00002, type "2"
     EXPECT_EQ(dm.TableClient.text(QStringLiteral("clienttype")), QString(10, u' '));
     dm.ShowClientTypeName = true;
-    EXPECT_EQ(dm.TableClient.text(QStringLiteral("clienttype")), QStringLiteral("Private   "));
-    dm.TableClient.next(); // type "2"
+    EXPECT_EQ(dm.TableClient.text(QStringLiteral("clienttype")), QStringLiteral("Workcover "));
+    dm.TableClient.next(); // SMI00001, type "1"
     EXPECT_EQ(dm.TableClient.text(QStringLiteral("clienttype")).trimmed(),
-              QStringLiteral("Workcover"));
+              QStringLiteral("Private"));
 
     dm.ShowTestClientName = true;
     dm.TableTest.setActiveTagPosition(0);
