@@ -153,8 +153,8 @@ ThresholdSet thresholdsFor(std::mt19937& rng, const Ears& e, bool withBone) {
     for (int ear = 0; ear < 2; ++ear) {
         const Ear side = ear == 0 ? Ear::Left : Ear::Right;
         for (int f = 0; f < kEarFrequencyCount; ++f) {
-            if (f == F750 || f == F1500) {
-                // Half-octaves are tested only now and then.
+            if (f == F750 || f == F125) {
+                // 125 Hz and 750 Hz are tested only now and then.
                 if (std::uniform_int_distribution<int>(0, 3)(rng) != 0)
                     continue;
             }

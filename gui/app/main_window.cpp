@@ -1,7 +1,6 @@
 #include "gui/app/main_window.h"
 
 #include "core/app/passwords.h"
-#include "core/data/text_ops.h"
 #include "core/version.h"
 #include "gui/app/about_box.h"
 #include "gui/app/main_menu.h"
@@ -169,7 +168,8 @@ void TFrmMain::onActivated() {
 }
 
 void TFrmMain::refreshPracticeAndWhatsNew() {
-    practice_->setText(DoubleFirstAmpersand(settings_.Licencee.trimmed()));
+    // A label here shows "&" as it is: no doubling needed.
+    practice_->setText(settings_.Licencee.trimmed());
     actions_.value(QStringLiteral("WhatsNew"))
         ->setVisible(QFileInfo::exists(dataFile(QStringLiteral("Whatsnew.txt"))));
     panels_[1]->setText(QStringLiteral(" Audiometer=") + settings_.CurrentAudio);

@@ -1,0 +1,317 @@
+#include "core/app/ini_file.h"
+#include "core/app/passwords.h"
+#include "core/data/data_folder.h"
+#include "core/data/data_module.h"
+#include "gui/app/main_window.h"
+#include "gui/app/set_password_window.h"
+#include "gui/app/startup.h"
+#include "gui/app/window_registry.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zentora;
+using namespace zentora::gui;
+
+namespace {
+
+struct ExpectedItem {
+    const char* caption;
+    const char* shortcut;
+    bool separatorBefore;
+};
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    Settings settings;
+    ScriptedPrompter prompter;
+    std::unique_ptr<TDM> dm;
+    std::unique_ptr<TFrmMain> window;
+
+    QString folder() const { return dir->path(); }
+
+private slots:
+    void initTestCase() { SetPasswordHashCost(PasswordHashCost::Minimal); }
+
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        settings = Settings();
+        settings.ComputerName = QStringLiteral("DESK1");
+        InitSettingsDefaults(settings, folder());
+        CreateDataTables(folder());
+        prompter.clear();
+        dm = std::make_unique<TDM>(settings, prompter);
+        QVERIFY(dm->mOpenDbf());
+        window = std::make_unique<TFrmMain>(settings, *dm, prompter);
+    }
+
+    void cleanup() {
+        window.reset();
+        dm.reset();
+        dir.reset();
+    }
+
+    void menuMatchesTheLayout() {
+        const QList<QPair<QString, QList<ExpectedItem>>> expected = {
+            {QStringLiteral("&File"),
+             {{"&Data Entry", "Ctrl+D", false},
+              {"Browse &Clients", "Ctrl+E", false},
+              {"Browse &Tests", "", false},
+              {"&Backup", "Ctrl+B", true},
+              {"Data File Statistics", "", false},
+              {"E&xit", "", true}}},
+            {QStringLiteral("&Reports"),
+             {{"List Clients", "", false},
+              {"List Tests", "", false},
+              {"List Groups", "", true},
+              {"List Paragraphs", "", false}}},
+            {QStringLiteral("&Utility"),
+             {{"&Reindex Files", "", false},
+              {"Untag Clients", "", false},
+              {"List Deleted Records", "", true},
+              {"Purge Deleted Records", "", false},
+              {"Switch a Test from One Client to Another", "", true},
+              {"Data Integrity Check", "", false},
+              {"Restore", "", true}}},
+            {QStringLiteral("&Setup"),
+             {{"Instrumentation", "", false},
+              {"Testers", "", false},
+              {"Paragraphs", "", true},
+              {"Groups", "", false},
+              {"Sites", "", false},
+              {"Recall Reasons", "", false},
+              {"Page Setup", "", true},
+              {"&Preferences", "", false}}},
+            {QStringLiteral("&Help"),
+             {{"Setting up", "", false},
+              {"Manual  (Getting Started)", "", false},
+              {"Browsing Data", "", false},
+              {"Printing Lists and Reports", "", false},
+              {"Audiometer Transfer", "", false},
+              {"What is new", "", false},
+              {"&About Zentora Audio", "", false}}},
+        };
+        const auto menus = window->menuBar()->actions();
+        QCOMPARE(menus.size(), expected.size());
+        for (int m = 0; m < menus.size(); ++m) {
+            QCOMPARE(menus[m]->text(), expected[m].first);
+            QList<ExpectedItem> items = expected[m].second;
+            int i = 0;
+            bool separator = false;
+            for (QAction* a : menus[m]->menu()->actions()) {
+                if (a->isSeparator()) {
+                    separator = true;
+                    continue;
+                }
+                QVERIFY2(i < items.size(), qPrintable(a->text()));
+                QCOMPARE(a->text(), QString::fromLatin1(items[i].caption));
+                QCOMPARE(a->shortcut(), QKeySequence(QString::fromLatin1(items[i].shortcut)));
+                QCOMPARE(separator, items[i].separatorBefore);
+                separator = false;
+                ++i;
+            }
+            QCOMPARE(i, items.size());
+        }
+    }
+
+    void masterItemsNeedTheMasterPassword() {
+        settings.NedP = QStringLiteral("Y");
+        SetPassword(settings, PasswordKind::Master, QStringLiteral("BOSS"));
+        SetPassword(settings, PasswordKind::User, QStringLiteral("CLERK"));
+        const QStringList guarded = {QStringLiteral("Purge"),     QStringLiteral("SwitchTest"),
+                                     QStringLiteral("Restore"),   QStringLiteral("Instrumentation"),
+                                     QStringLiteral("Testers"),   QStringLiteral("Paragraphs"),
+                                     QStringLiteral("Groups"),    QStringLiteral("RecallReasons"),
+                                     QStringLiteral("Preferences")};
+        int opened = 0;
+        for (const auto& name : guarded)
+            RegisterWindow(name, [&opened](QWidget*) { ++opened; });
+        RegisterWindow(QStringLiteral("Sites"), [&opened](QWidget*) { ++opened; });
+        for (const auto& name : guarded) {
+            prompter.clear();
+            prompter.answerPassword(QStringLiteral("clerk"));
+            window->menuAction(name)->trigger();
+            QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Access denied !")});
+        }
+        QCOMPARE(opened, 0);
+        prompter.clear();
+        prompter.answerPassword(QStringLiteral("boss"));
+        window->menuAction(QStringLiteral("Preferences"))->trigger();
+        QCOMPARE(opened, 1);
+        // Sites asks nothing.
+        window->menuAction(QStringLiteral("Sites"))->trigger();
+        QCOMPARE(opened, 2);
+        QVERIFY(prompter.passwordPrompts.size() == 1);
+        for (const auto& name : guarded)
+            UnregisterWindow(name);
+        UnregisterWindow(QStringLiteral("Sites"));
+    }
+
+    void openersGetTheirContext() {
+        QString fileCode, callerMode;
+        RegisterWindow(QStringLiteral("BrowseClients"), [&](QWidget* parent) {
+            fileCode = settings.FileCode;
+            callerMode = settings.CallerMode;
+            QCOMPARE(parent, static_cast<QWidget*>(window.get()));
+        });
+        window->move(40, 30);
+        window->menuAction(QStringLiteral("BrowseClients"))->trigger();
+        QCOMPARE(fileCode, QStringLiteral("CU"));
+        QCOMPARE(callerMode, QStringLiteral("M"));
+        QCOMPARE(settings.CallerLeft, window->x());
+        QCOMPARE(settings.CallerTop, window->y());
+        UnregisterWindow(QStringLiteral("BrowseClients"));
+        // Items whose windows are not there yet do nothing.
+        window->menuAction(QStringLiteral("ListTests"))->trigger();
+        QVERIFY(prompter.shown.empty());
+    }
+
+    void statisticsBox() {
+        window->menuAction(QStringLiteral("Statistics"))->trigger();
+        QCOMPARE(prompter.texts(),
+                 QStringList{QStringLiteral("0\tClients\n0\tTests\n0\tGroups\n0\tAudiometers\n"
+                                            "0\tLocations\n0\tRecall purposes\n0\tComments\n\n")});
+    }
+
+    void whatIsNewFollowsTheFile() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(!window->menuAction(QStringLiteral("WhatsNew"))->isVisible());
+        QUrl opened;
+        window->openUrl = [&opened](const QUrl& url) {
+            opened = url;
+            return true;
+        };
+        window->menuAction(QStringLiteral("WhatsNew"))->trigger();
+        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("File \"Whatsnew.txt\" cannot be found")});
+        QFile f(folder() + QStringLiteral("/WHATSNEW.TXT"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        window->menuAction(QStringLiteral("DataEntry"))->trigger(); // ResetCoord refreshes it
+        QVERIFY(window->menuAction(QStringLiteral("WhatsNew"))->isVisible());
+        window->menuAction(QStringLiteral("WhatsNew"))->trigger();
+        QCOMPARE(opened, QUrl::fromLocalFile(f.fileName()));
+    }
+
+    void practiceLabelAndStatusBar() {
+        settings.Licencee = QStringLiteral("  Smith & Jones  ");
+        settings.CurrentAudio = QStringLiteral("AD229");
+        window->menuAction(QStringLiteral("DataEntry"))->trigger();
+        QCOMPARE(window->practiceLabel()->text(), QStringLiteral("Smith & Jones"));
+        QCOMPARE(window->statusPanel(1)->text(), QStringLiteral(" Audiometer=AD229"));
+        QCOMPARE(window->statusPanel(2)->text(), QStringLiteral(" Network node = DESK1"));
+    }
+
+    void positionIsKeptAcrossRuns() {
+        window->show();
+        window->move(123, 87);
+        QVERIFY(window->close());
+        const QPoint stored = LoadWindowPosition(settings.WorkstationIniPath, QStringLiteral("Main"));
+        QCOMPARE(stored, window->pos());
+        QVERIFY(!dm->TableClient.isOpen());
+        settings.FirstRun = false;
+        TFrmMain again(settings, *dm, prompter);
+        QCOMPARE(again.pos(), stored);
+    }
+
+    void setPasswordWindowNeedsAMatchingPair() {
+        TFrmGetPass window(PasswordKind::Master, settings, prompter);
+        QCOMPARE(window.windowTitle(), QStringLiteral("    Set Master password"));
+        window.show();
+        QTest::keyClicks(window.firstBox(), QStringLiteral("abcdefghij"));
+        QCOMPARE(window.firstBox()->text(), QStringLiteral("ABCDEFGH"));
+        QTest::keyClick(window.firstBox(), Qt::Key_Return);
+        QVERIFY(window.secondBox()->isVisible());
+        QTest::keyClicks(window.secondBox(), QStringLiteral("abcdefgX"));
+        QTest::keyClick(window.secondBox(), Qt::Key_Return);
+        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Passwords do not match")});
+        QVERIFY(window.firstBox()->text().isEmpty());
+        QVERIFY(window.close() == false);
+        QTest::keyClicks(window.firstBox(), QStringLiteral("secret"));
+        QTest::keyClick(window.firstBox(), Qt::Key_Return);
+        QTest::keyClicks(window.secondBox(), QStringLiteral("SECRET"));
+        QTest::keyClick(window.secondBox(), Qt::Key_Return);
+        QVERIFY(window.isSet());
+        QVERIFY(PasswordMatches(settings.Pw1, QStringLiteral("secret")));
+    }
+
+    // The whole start on a data folder whose system file asks for passwords.
+    void entryPasswordAtStartUp() {
+        window.reset();
+        dm.reset();
+        {
+            Settings s;
+            s.ComputerName = QStringLiteral("DESK1");
+            InitSettingsDefaults(s, folder());
+            s.NedP = QStringLiteral("Y");
+            SetPassword(s, PasswordKind::User, QStringLiteral("CLERK"));
+            QVERIFY(SaveSystemSettings(s, s.SystemFilePath));
+        }
+        for (const auto& [typed, granted] :
+             {std::pair{QStringLiteral("wrong"), false}, std::pair{QStringLiteral("clerk"), true}}) {
+            prompter.clear();
+            prompter.answerPassword(typed);
+            Settings s;
+            ZentoraStartup startup(s, prompter);
+            QCOMPARE(startup.start(folder()), granted);
+            QCOMPARE(prompter.passwordPrompts.size(), std::size_t(1));
+            QCOMPARE(prompter.passwordPrompts[0].caption, QStringLiteral("User or Master Password"));
+            QCOMPARE(prompter.texts().contains(QStringLiteral("Access denied !")), !granted);
+            QCOMPARE(startup.mainWindow() != nullptr && startup.mainWindow()->isVisible(), granted);
+            if (granted) {
+                QVERIFY(startup.dataModule()->TableClient.isOpen());
+                startup.mainWindow()->close();
+            }
+        }
+    }
+
+    // A fresh folder: tables and settings files made, indexes present, no prompt.
+    void firstStartOnAnEmptyFolder() {
+        window.reset();
+        dm.reset();
+        QTemporaryDir empty;
+        prompter.clear();
+        Settings s;
+        ZentoraStartup startup(s, prompter);
+        QVERIFY(startup.start(empty.path()));
+        QVERIFY(s.FirstRun);
+        QVERIFY(QFile::exists(s.WorkstationIniPath));
+        QVERIFY(QFile::exists(s.SystemFilePath));
+        QCOMPARE(startup.mainWindow()->pos(), QPoint(0, 0));
+        QCOMPARE(startup.dataModule()->TableTest.tagCount(), 4);
+        QVERIFY(prompter.shown.empty());
+        startup.mainWindow()->close();
+
+        // A second copy on the same folder finds the first one and ends.
+        Settings second;
+        ZentoraStartup another(second, prompter);
+        QVERIFY(!another.start(empty.path()));
+        QVERIFY(another.anotherCopyRunning());
+    }
+
+    // An index file deleted between runs is rebuilt before the tables open.
+    void missingIndexIsRebuiltAtStart() {
+        window.reset();
+        dm.reset();
+        QVERIFY(QFile::remove(ResolveDataFile(folder(), QStringLiteral("Z_TEST.CDX"))));
+        Settings s;
+        ZentoraStartup startup(s, prompter);
+        QVERIFY(startup.start(folder()));
+        QCOMPARE(startup.dataModule()->TableTest.tagCount(), 4);
+        QCOMPARE(startup.dataModule()->TableTest.activeTag(), QStringLiteral("ID"));
+        startup.mainWindow()->close();
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
