@@ -1,3 +1,5 @@
 # Sources of core/audiometry, added to zentora_core.
 target_sources(zentora_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/test_row.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/threshold_set.cpp
 )
