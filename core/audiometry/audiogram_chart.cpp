@@ -1,5 +1,7 @@
 #include "core/audiometry/audiogram_chart.h"
 
+#include "core/audiometry/test_encoding.h"
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
@@ -28,24 +30,15 @@ constexpr int kLeftFirstSlot = 0;
 constexpr int kRightFirstSlot = 11;
 const QString kNoResponseSymbol = QStringLiteral("V");
 
-bool isNoResult(const QString& slot) { return slot.trimmed().isEmpty() || slot == u"---"; }
-bool isNoResponse(const QString& slot) { return slot == u"  V"; }
-bool isMasked(QChar flag) { return flag == u'm'; }
-
-enum class Ear { Left, Right };
+bool isMasked(QChar flag) {
+    return flag == kMasked;
+}
 
 struct Series {
     const std::array<QString, 22>* texts;
     const std::array<QChar, 22>* masks;
     int firstSlot;
 };
-
-QFont symbolFont() {
-    QFont font = QGuiApplication::font();
-    font.setBold(true);
-    font.setPixelSize(12);
-    return font;
-}
 
 void drawSymbol(QPainter& painter, int x, int textTop, const QString& symbol) {
     const int ascent = painter.fontMetrics().ascent();
@@ -87,7 +80,7 @@ void drawAir(QPainter& painter, const Series& series, const QString& symbol,
             continue;
         const bool noResponse = isNoResponse(slot);
         const int db = noResponse ? dbMax : ThresholdInt(slot);
-        const QString& mark = noResponse ? kNoResponseSymbol
+        const QString& mark = noResponse                                        ? kNoResponseSymbol
                               : isMasked((*series.masks)[series.firstSlot + i]) ? maskedSymbol
                                                                                 : symbol;
         drawSymbol(painter, kChartColumnX[i] + kAirSymbolOffset, ChartTextTop(db), mark);
@@ -109,7 +102,7 @@ void drawBone(QPainter& painter, const Series& series, const QString& symbol,
             continue;
         const bool noResponse = isNoResponse(slot);
         const int db = noResponse ? kBoneNoResponseDb : ThresholdInt(slot);
-        const QString& mark = noResponse ? kNoResponseSymbol
+        const QString& mark = noResponse                                        ? kNoResponseSymbol
                               : isMasked((*series.masks)[series.firstSlot + i]) ? maskedSymbol
                                                                                 : symbol;
         drawSymbol(painter, kChartColumnX[i] + offset, ChartTextTop(db), mark);
@@ -180,6 +173,13 @@ QString ChartLevelTextAt(int y) {
     return QString::number(level).rightJustified(3, u' ');
 }
 
+QFont AudiogramSymbolFont() {
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    font.setPixelSize(12);
+    return font;
+}
+
 QColor ColorFromColorValue(qint64 value) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
@@ -201,7 +201,7 @@ void DrawAudiogram(QPainter& painter, const AudiogramChartRequest& request,
     if (settings.printNormal && !freeField)
         drawNormalArea(painter, settings);
     if (request.thresholds) {
-        painter.setFont(symbolFont());
+        painter.setFont(AudiogramSymbolFont());
         const ThresholdSet& set = *request.thresholds;
         switch (request.layout) {
         case AudiogramLayout::BothEars:

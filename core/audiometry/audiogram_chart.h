@@ -3,6 +3,7 @@
 #include "core/audiometry/threshold_set.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -18,18 +19,20 @@ namespace zentora {
 inline constexpr int kChartWidth = 304;
 inline constexpr int kChartHeightEntry = 283;
 inline constexpr int kChartHeightReport = 280;
-inline constexpr int kChartFrequencies = 11;
+inline constexpr int kChartFrequencies = kEarFrequencyCount;
 
-// 125, 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000 Hz.
-inline constexpr std::array<int, kChartFrequencies> kChartFrequencyHz = {
-    125, 250, 500, 750, 1000, 1500, 2000, 3000, 4000, 6000, 8000};
+// Column of each frequency, in the order of kFrequencyHz.
 inline constexpr std::array<int, kChartFrequencies> kChartColumnX = {8,   56,  104, 136, 152, 184,
                                                                      200, 232, 248, 280, 296};
 
 // Row of a threshold's line vertex: -10 dB is row 11, 0 dB row 31, 120 dB row 271.
-constexpr int ChartLevelRow(int db) { return (db + 10) * 20 / 10 + 11; }
+constexpr int ChartLevelRow(int db) {
+    return (db + 10) * 20 / 10 + 11;
+}
 // Top of a threshold's symbol text.
-constexpr int ChartTextTop(int db) { return (db + 10) * 20 / 10 + 3; }
+constexpr int ChartTextTop(int db) {
+    return (db + 10) * 20 / 10 + 3;
+}
 // Bone symbols sit beside the column so that they do not cover the air symbol.
 inline constexpr int kLeftBoneOffset = 3;
 inline constexpr int kRightBoneOffset = -9;
@@ -72,9 +75,12 @@ QColor ColorFromColorValue(qint64 value);
 // Parses the decimal text of a colour setting; text that is not a colour value gives fallback.
 QColor ColorFromColorText(const QString& text, const QColor& fallback);
 
+// Bold face of the default user-interface font, in chart pixels, for the symbols.
+QFont AudiogramSymbolFont();
+
 struct AudiogramChartRequest {
     const ThresholdSet* thresholds = nullptr;
-    QString stimulus;  // the test's FREEF code: "F" is a free-field test
+    QString stimulus; // the test's FREEF code: "F" is a free-field test
     AudiogramLayout layout = AudiogramLayout::BothEars;
     int height = kChartHeightReport;
 };

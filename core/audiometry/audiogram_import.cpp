@@ -18,17 +18,7 @@ namespace {
 // Exports with embedded pictures reach a few hundred kilobytes; far larger is not an audiogram.
 constexpr qint64 kMaxFileSize = 32 * 1024 * 1024;
 
-constexpr std::array<int, 11> kFrequencies = {125,  250,  500,  750,  1000, 1500,
-                                              2000, 3000, 4000, 6000, 8000};
-constexpr int kSlotsPerEar = 11;
-
-int earPosition(int hz) {
-    for (int i = 0; i < kSlotsPerEar; ++i) {
-        if (kFrequencies[i] == hz)
-            return i;
-    }
-    return -1;
-}
+constexpr int kSlotsPerEar = kEarFrequencyCount;
 
 struct Target {
     bool air;
@@ -75,18 +65,18 @@ public:
     explicit Writer(ThresholdSet& set) : set_(set) {}
 
     void write(const Target& target, int hz, const QString& text, bool masked) {
-        const int position = earPosition(hz);
+        const int position = frequencyIndexOfHz(hz);
         if (position < 0)
             return;
         const int slot = target.firstSlot + position;
         if (target.air) {
             set_.air[slot] = text;
             if (masked)
-                set_.airMask[slot] = u'm';
+                set_.airMask[slot] = kMasked;
         } else {
             set_.bone[slot] = text;
             if (masked)
-                set_.boneMask[slot] = u'm';
+                set_.boneMask[slot] = kMasked;
         }
         ++points_;
     }
@@ -284,6 +274,17 @@ void importAffinity(const ElementTree& tree, Writer& writer, AudiogramImportResu
     }
 }
 
+// Some exports put blank lines before the XML declaration, which the XML reader refuses.
+QByteArray withoutLeadingBlanks(const QByteArray& data) {
+    const QByteArray bom("\xEF\xBB\xBF");
+    const qsizetype start = data.startsWith(bom) ? bom.size() : 0;
+    qsizetype i = start;
+    while (i < data.size() &&
+           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    return i == start ? data : data.left(start) + data.mid(i);
+}
+
 QString decodeText(const QByteArray& data) {
     if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
         auto decoder = QStringDecoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
@@ -349,7 +350,7 @@ void importMedrxDataLine(const QString& line, MedrxSection section, Writer& writ
         return;
     // Characters 7 to 9, untrimmed, padded on the left when the line ends earlier.
     const QString level = line.mid(6, 3).rightJustified(3, u' ');
-    writer.write(targetOfSection(section), kFrequencies[position], level, false);
+    writer.write(targetOfSection(section), kFrequencyHz[position], level, false);
 }
 
 AudiogramImportResult finish(AudiogramImportResult result, const ThresholdSet& imported,
@@ -363,7 +364,9 @@ AudiogramImportResult finish(AudiogramImportResult result, const ThresholdSet& i
 
 } // namespace
 
-QString AudiogramImportFilter() { return QStringLiteral("Audiogram files |*.xml;*.txt"); }
+QString AudiogramImportFilter() {
+    return QStringLiteral("Audiogram files |*.xml;*.txt");
+}
 
 QString AudiogramFileLayoutName(AudiogramFileLayout layout) {
     switch (layout) {
@@ -385,7 +388,7 @@ AudiogramImportResult ImportAudiogramXml(const QByteArray& data, ThresholdSet& t
     Writer writer(imported);
     AudiogramImportResult result;
     ElementTree tree;
-    if (!tree.parse(data, result.message))
+    if (!tree.parse(withoutLeadingBlanks(data), result.message))
         return result;
     result.ok = true;
     if (tree.firstChild(tree.root(), u"Action") >= 0) {

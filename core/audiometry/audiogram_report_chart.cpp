@@ -27,9 +27,8 @@ struct FrequencyLabel {
     int position; // in the ear, 0 = 125 Hz
     const char16_t* text;
 };
-constexpr FrequencyLabel kFrequencyLabels[] = {{0, u".125k"}, {1, u".25k"}, {2, u".5k"},
-                                               {4, u"1k"},    {6, u"2k"},   {8, u"4k"},
-                                               {10, u"8kHz"}};
+constexpr FrequencyLabel kFrequencyLabels[] = {
+    {0, u".125k"}, {1, u".25k"}, {2, u".5k"}, {4, u"1k"}, {6, u"2k"}, {8, u"4k"}, {10, u"8kHz"}};
 
 QFont reportFont(int pixelSize, bool bold) {
     QFont font = QGuiApplication::font();
@@ -102,7 +101,8 @@ void drawLegendRow(QPainter& painter, int x, int y, const AudiogramLegend& legen
     painter.setFont(reportFont(11, true));
     painter.drawText(QPoint(x, y), legend.title);
     const int columnWidth = 110;
-    const auto line = [&](int lineY, const QString& heading, const QList<AudiogramLegendRow>& rows) {
+    const auto line = [&](int lineY, const QString& heading,
+                          const QList<AudiogramLegendRow>& rows) {
         painter.setFont(reportFont(10, true));
         painter.drawText(QPoint(x + 70, lineY), heading);
         painter.setFont(reportFont(10, false));
@@ -146,8 +146,10 @@ AudiogramLegend MakeAudiogramLegend(const AudiogramChartSettings& s, bool double
     const QString airRight = QStringLiteral("Air Right");
     const QString boneLeft = QStringLiteral("Bone Left");
     const QString boneRight = QStringLiteral("Bone Right");
-    legend.unmasked = {
-        {airLeft, s.airLeft}, {airRight, s.airRight}, {boneLeft, s.boneLeft}, {boneRight, s.boneRight}};
+    legend.unmasked = {{airLeft, s.airLeft},
+                       {airRight, s.airRight},
+                       {boneLeft, s.boneLeft},
+                       {boneRight, s.boneRight}};
     legend.masked = {{airLeft, s.airLeftMasked},
                      {airRight, s.airRightMasked},
                      {boneLeft, s.boneLeftMasked},
