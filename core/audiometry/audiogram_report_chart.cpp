@@ -168,6 +168,18 @@ QSize DoubleAudiogramPieceSize() {
             kCanvasTop + kChartHeightReport + kUnitHeight + 8 + 4 * kLegendRowHeight};
 }
 
+QRect SingleAudiogramCanvasRect() {
+    return {kLabelWidth, kCanvasTop, kChartWidth, kChartHeightReport};
+}
+
+QRect LeftAudiogramCanvasRect() {
+    return SingleAudiogramCanvasRect();
+}
+
+QRect RightAudiogramCanvasRect() {
+    return SingleAudiogramCanvasRect().translated(kBlockWidth + kGap, 0);
+}
+
 void DrawSingleAudiogramPiece(QPainter& painter, const AudiogramReportInput& input,
                               const AudiogramChartSettings& settings) {
     painter.save();

@@ -3,6 +3,7 @@
 #include "core/audiometry/audiogram_chart.h"
 
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -41,6 +42,10 @@ struct AudiogramReportInput {
 // scales the painter to place them on the page; their size is fixed.
 QSize SingleAudiogramPieceSize();
 QSize DoubleAudiogramPieceSize();
+// Where the chart canvases lie within the pieces.
+QRect SingleAudiogramCanvasRect();
+QRect LeftAudiogramCanvasRect();
+QRect RightAudiogramCanvasRect();
 void DrawSingleAudiogramPiece(QPainter& painter, const AudiogramReportInput& input,
                               const AudiogramChartSettings& settings);
 void DrawDoubleAudiogramPiece(QPainter& painter, const AudiogramReportInput& input,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace zentora;
@@ -667,4 +668,55 @@ TEST(AudiogramChart, GoldenImages) {
                         QStringLiteral("_actual.png"));
         EXPECT_LE(differing, actual.width() * actual.height() / 100);
     }
+}
+
+namespace {
+
+// The canvas inside a piece, without its one-pixel frame.
+bool sameCanvas(const QImage& piece, const QRect& canvas, const QImage& chart) {
+    const QRect inner(1, 1, chart.width() - 2, chart.height() - 2);
+    return piece.copy(inner.translated(canvas.topLeft())) == chart.copy(inner);
+}
+
+int darkPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 128;
+    return n;
+}
+
+QImage paintPiece(QSize size, const std::function<void(QPainter&)>& paint) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paint(painter);
+    return image;
+}
+
+} // namespace
+
+// The report pieces hold the very canvases the screen shows, with labels and legend around.
+TEST(AudiogramReportPieces, HoldTheChartCanvases) {
+    const ThresholdSet s = goldenSet();
+    const AudiogramReportInput input{&s, QStringLiteral("E"), QStringLiteral("HL")};
+    const auto canvas = [&](AudiogramLayout layout) {
+        return RenderAudiogram({&s, input.stimulus, layout, kChartHeightReport}, {});
+    };
+    const QImage single = paintPiece(SingleAudiogramPieceSize(),
+                                     [&](QPainter& p) { DrawSingleAudiogramPiece(p, input, {}); });
+    EXPECT_TRUE(QRect(QPoint(), single.size()).contains(SingleAudiogramCanvasRect()));
+    EXPECT_TRUE(sameCanvas(single, SingleAudiogramCanvasRect(), canvas(AudiogramLayout::BothEars)));
+    // dB labels to the left, heading and frequency labels above, legend to the right.
+    const QRect c = SingleAudiogramCanvasRect();
+    for (const QRect around :
+         {QRect(0, c.top(), c.left() - 1, c.height()), QRect(0, 0, single.width(), c.top() - 1),
+          QRect(c.right() + 2, c.top(), single.width() - c.right() - 2, c.height())})
+        EXPECT_GT(darkPixels(single.copy(around)), 50) << around.x() << "," << around.y();
+
+    const QImage twin = paintPiece(DoubleAudiogramPieceSize(),
+                                   [&](QPainter& p) { DrawDoubleAudiogramPiece(p, input, {}); });
+    EXPECT_TRUE(QRect(QPoint(), twin.size()).contains(RightAudiogramCanvasRect()));
+    EXPECT_TRUE(sameCanvas(twin, LeftAudiogramCanvasRect(), canvas(AudiogramLayout::LeftEar)));
+    EXPECT_TRUE(sameCanvas(twin, RightAudiogramCanvasRect(), canvas(AudiogramLayout::RightEar)));
 }
