@@ -177,12 +177,8 @@ QJsonValue fieldJson(const MemoryTestRow& row, const QString& field) {
 QJsonObject calculate(CalcInput& input) {
     ThresholdSet set;
     DecodeTest(input.row, set);
-    CalcFahl(set, input.row);
-    EncodeTest(set, input.row);
     LossDetail detail;
-    CalcPercentLoss(set, input.conduction, input.sex, AgeFromText(input.row.text(testfield::AGE)),
-                    input.settings, detail, &input.row);
-    CheckNormality(set, input.settings, input.row);
+    RecalculateTest(set, input.sex, QDate(), input.settings, detail, input.row, input.conduction);
 
     QJsonObject result;
     for (const QString& field :

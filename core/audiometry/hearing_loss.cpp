@@ -327,6 +327,20 @@ void CheckNormality(const ThresholdSet& set, const LossSettings& settings, TestR
     row.setText(testfield::ABNORMAL, left || right ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
+void RecalculateTest(const ThresholdSet& set, const QString& sex, const QDate& birth,
+                     const LossSettings& settings, LossDetail& detail, TestRow& row,
+                     Conduction conduction) {
+    EncodeTest(set, row);
+    ThresholdSet stored;
+    DecodeTest(row, stored);
+    CalcFahl(stored, row);
+    if (birth.isValid())
+        row.setText(testfield::AGE, AgeAtTest(birth, row.date(testfield::DATETEST)));
+    CalcPercentLoss(stored, conduction, sex, AgeFromText(row.text(testfield::AGE)), settings,
+                    detail, &row);
+    CheckNormality(stored, settings, row);
+}
+
 QString LossMethodCaption(const LossSettings& settings) {
     if (!settings.printLoss)
         return {};

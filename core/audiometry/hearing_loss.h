@@ -4,6 +4,7 @@
 #include "core/audiometry/loss_tables.h"
 #include "core/audiometry/threshold_set.h"
 
+#include <QDate>
 #include <QString>
 
 #include <array>
@@ -48,6 +49,14 @@ bool EarIsAbnormal(const ThresholdSet& set, Ear ear, const LossSettings& setting
 // AIRNORM_L, AIRNORM_R and ABNORMAL of the row. On a free-field test the free-field
 // thresholds are judged as the left ear and the right ear is normal.
 void CheckNormality(const ThresholdSet& set, const LossSettings& settings, TestRow& row);
+
+// Everything a save computes: the thresholds are stored, then the averages, the age (from the
+// birth date when there is one), the percentages and the verdict are computed from the
+// thresholds as stored, so the row never holds figures of slots it does not keep. The row
+// must be in insert or edit state. A save calculates on air; bone serves the command line.
+void RecalculateTest(const ThresholdSet& set, const QString& sex, const QDate& birth,
+                     const LossSettings& settings, LossDetail& detail, TestRow& row,
+                     Conduction conduction = Conduction::Air);
 
 // The caption printed over loss figures, empty when "Print Loss" is off.
 QString LossMethodCaption(const LossSettings& settings);

@@ -733,6 +733,33 @@ TEST(CalcPercentLoss, RefusesToWriteIntoARowNotBeingEdited) {
                  RowNotEditable);
 }
 
+TEST(RecalculateTest, ComputesWhatASaveStores) {
+    ThresholdSet set = airSet({"50", {{F1000, "  7"}}}, {"50"});
+    MemoryTestRow row;
+    row.setText(testfield::FREEF, q("E"));
+    row.setDate(testfield::DATETEST, QDate(2024, 6, 15));
+    row.setText(testfield::AGE, q("40"));
+    LossDetail detail;
+    // Born a day after the test's date 64 years earlier: 63, deducting
+    // 47.15857 - 1.79059 x 63 + 0.01696 x 63^2 = 1.666 -> 17 tenths.
+    RecalculateTest(set, q("M"), QDate(1960, 6, 16), settings("2", "Y"), detail, row);
+    EXPECT_EQ(row.text(testfield::AGE), q("63"));
+    // The unchecked "  7" is stored as "---", and every figure follows what is stored.
+    EXPECT_EQ(row.text(testfield::AIR).mid(12, 3), kNoResult);
+    EXPECT_EQ(row.text(testfield::FAHLL), kNoResult);
+    EXPECT_EQ(row.text(testfield::FAHLR), q(" 50"));
+    EXPECT_EQ(row.text(testfield::PER_LEFT), q(" --.-"));
+    EXPECT_EQ(row.text(testfield::PER_RIGHT), q(" 46.3"));
+    EXPECT_EQ(row.text(testfield::BINAURAL), q(" --.-"));
+    EXPECT_EQ(row.text(testfield::AIRNORM_L), q("A"));
+    EXPECT_EQ(row.text(testfield::ABNORMAL), q("Y"));
+    EXPECT_EQ(detail.threshold[0][L1000], kNoResult);
+
+    // Without a birth date the stored age stands.
+    RecalculateTest(set, q("M"), QDate(), settings("2", "Y"), detail, row);
+    EXPECT_EQ(row.text(testfield::AGE), q("63"));
+}
+
 TEST(CalcFahl, MeanOf500To2000Hz) {
     struct Case {
         const char* name;
