@@ -13,6 +13,12 @@ const std::vector<CommandGroup>& commandGroups() {
         {"demo", "demo DIR [--clients N] [--tests-per-client X] [--seed S]", runDemo},
         {"reindex", "reindex DIR [--pack]", runReindex},
         {"password", "password DIR master|user|maintenance  (new password on stdin)", runPassword},
+        {"dbf", "dbf info|dump|create|append|set|delete|pack|eval FILE ...", runDbf},
+        {"import-audiogram", "import-audiogram FILE", runImportAudiogram},
+        {"draw-audiogram",
+         "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "
+         "[--scale N] < TEST.json",
+         runDrawAudiogram},
     };
     return groups;
 }

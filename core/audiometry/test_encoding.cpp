@@ -2,7 +2,6 @@
 
 #include "core/audiometry/test_row.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -102,11 +101,21 @@ int ThresholdInt(const QString& text) {
 }
 
 double ThresholdValue(const QString& text) {
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
     const QString trimmed = text.trimmed();
-    if (!number.match(trimmed).hasMatch())
+    QStringView rest(trimmed);
+    if (rest.startsWith(QLatin1Char('+')) || rest.startsWith(QLatin1Char('-')))
+        rest = rest.mid(1);
+    // Digits with at most one decimal point; anything else reads 0.
+    const qsizetype point = rest.indexOf(QLatin1Char('.'));
+    const QStringView whole = point < 0 ? rest : rest.left(point);
+    const QStringView fraction = point < 0 ? QStringView() : rest.mid(point + 1);
+    const bool wholeOk = whole.isEmpty() || isAsciiDigits(whole);
+    const bool fractionOk = fraction.isEmpty() || isAsciiDigits(fraction);
+    if (!wholeOk || !fractionOk || whole.size() + fraction.size() == 0)
         return 0.0;
-    return trimmed.toDouble();
+    bool ok = false;
+    const double value = trimmed.toDouble(&ok);
+    return ok ? value : 0.0;
 }
 
 void DecodeTest(const TestRow& row, ThresholdSet& set) {
