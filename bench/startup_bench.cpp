@@ -1,0 +1,121 @@
+// Start-up to the main window on a large data folder: 100 000 clients and about 1 000 000
+// tests with their indexes. The folder is generated once (several minutes) and kept in
+// $ZENTORA_BENCH_FOLDER, by default /tmp/zentora-bench-100k.
+#include "core/app/passwords.h"
+#include "core/app/prompter.h"
+#include "core/app/settings.h"
+#include "core/app/startup.h"
+#include "core/data/data_module.h"
+#include "core/data/demo_data.h"
+#include "core/data/reindex.h"
+#include "core/data/table_model.h"
+#include "gui/app/main_window.h"
+#include "gui/app/startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+QString benchFolder() {
+    const QString configured = qEnvironmentVariable("ZENTORA_BENCH_FOLDER");
+    return configured.isEmpty() ? QStringLiteral("/tmp/zentora-bench-100k") : configured;
+}
+
+void ensureFolder() {
+    const QString folder = benchFolder();
+    if (QFileInfo::exists(folder + QStringLiteral("/Z_TEST.CDX")))
+        return;
+    QDir(folder).removeRecursively();
+    std::fprintf(stderr, "generating %s (100000 clients, ~1000000 tests)...\n",
+                 qPrintable(folder));
+    zentora::DemoOptions options;
+    options.clients = 100000;
+    options.testsPerClient = 10;
+    const auto summary = zentora::GenerateDemoData(folder, options);
+    std::fprintf(stderr, "%d clients, %d tests\n", summary.clients, summary.tests);
+}
+
+// From an existing settings file to a shown main window with every table open.
+void BM_StartupToMainWindow(benchmark::State& state) {
+    zentora::ScriptedPrompter prompter;
+    for (auto _ : state) {
+        zentora::Settings settings;
+        zentora::gui::ZentoraStartup startup(settings, prompter);
+        if (!startup.start(benchFolder())) {
+            state.SkipWithError("start-up failed");
+            break;
+        }
+        QApplication::processEvents();
+        state.PauseTiming();
+        startup.mainWindow()->close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The start-up index check alone (every index file opened and its tags listed).
+void BM_CheckIndex(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zentora::TablesNeedingIndexes(benchFolder()));
+}
+BENCHMARK(BM_CheckIndex)->Unit(benchmark::kMillisecond);
+
+// Opening every table as the data module does.
+void BM_OpenAllTables(benchmark::State& state) {
+    zentora::ScriptedPrompter prompter;
+    zentora::Settings settings;
+    zentora::InitSettingsDefaults(settings, benchFolder());
+    zentora::TDM dm(settings, prompter);
+    for (auto _ : state) {
+        if (!dm.mOpenDbf()) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        state.PauseTiming();
+        dm.mCloseDbf();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenAllTables)->Unit(benchmark::kMillisecond);
+
+// A client grid's first screen: the first chunk of rows in name order, every cell read.
+void BM_ClientGridFirstScreen(benchmark::State& state) {
+    zentora::ScriptedPrompter prompter;
+    zentora::Settings settings;
+    zentora::InitSettingsDefaults(settings, benchFolder());
+    zentora::TDM dm(settings, prompter);
+    dm.mOpenDbf();
+    std::vector<zentora::TableColumn> columns = {{QStringLiteral("SURNAME")},
+                                                 {QStringLiteral("NAME")},
+                                                 {QStringLiteral("ID")},
+                                                 {QStringLiteral("GROUP")}};
+    for (auto _ : state) {
+        zentora::TableModel model(dm.TableClient, columns);
+        model.fetchMore({});
+        for (int r = 0; r < model.rowCount(); ++r)
+            for (int c = 0; c < model.columnCount(); ++c)
+                benchmark::DoNotOptimize(model.data(model.index(r, c)));
+    }
+}
+BENCHMARK(BM_ClientGridFirstScreen)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    zentora::SetPasswordHashCost(zentora::PasswordHashCost::Minimal);
+    ensureFolder();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
