@@ -33,8 +33,7 @@ void ensureFolder() {
     if (QFileInfo::exists(folder + QStringLiteral("/Z_TEST.CDX")))
         return;
     QDir(folder).removeRecursively();
-    std::fprintf(stderr, "generating %s (100000 clients, ~1000000 tests)...\n",
-                 qPrintable(folder));
+    std::fprintf(stderr, "generating %s (100000 clients, ~1000000 tests)...\n", qPrintable(folder));
     zentora::DemoOptions options;
     options.clients = 100000;
     options.testsPerClient = 10;

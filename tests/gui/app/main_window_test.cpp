@@ -128,11 +128,12 @@ private slots:
         settings.NedP = QStringLiteral("Y");
         SetPassword(settings, PasswordKind::Master, QStringLiteral("BOSS"));
         SetPassword(settings, PasswordKind::User, QStringLiteral("CLERK"));
-        const QStringList guarded = {QStringLiteral("Purge"),     QStringLiteral("SwitchTest"),
-                                     QStringLiteral("Restore"),   QStringLiteral("Instrumentation"),
-                                     QStringLiteral("Testers"),   QStringLiteral("Paragraphs"),
-                                     QStringLiteral("Groups"),    QStringLiteral("RecallReasons"),
-                                     QStringLiteral("Preferences")};
+        const QStringList guarded = {
+            QStringLiteral("Purge"),      QStringLiteral("SwitchTest"),
+            QStringLiteral("Restore"),    QStringLiteral("Instrumentation"),
+            QStringLiteral("Testers"),    QStringLiteral("Paragraphs"),
+            QStringLiteral("Groups"),     QStringLiteral("RecallReasons"),
+            QStringLiteral("Preferences")};
         int opened = 0;
         for (const auto& name : guarded)
             RegisterWindow(name, [&opened](QWidget*) { ++opened; });
@@ -193,7 +194,8 @@ private slots:
             return true;
         };
         window->menuAction(QStringLiteral("WhatsNew"))->trigger();
-        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("File \"Whatsnew.txt\" cannot be found")});
+        QCOMPARE(prompter.texts(),
+                 QStringList{QStringLiteral("File \"Whatsnew.txt\" cannot be found")});
         QFile f(folder() + QStringLiteral("/WHATSNEW.TXT"));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
@@ -216,7 +218,8 @@ private slots:
         window->show();
         window->move(123, 87);
         QVERIFY(window->close());
-        const QPoint stored = LoadWindowPosition(settings.WorkstationIniPath, QStringLiteral("Main"));
+        const QPoint stored =
+            LoadWindowPosition(settings.WorkstationIniPath, QStringLiteral("Main"));
         QCOMPARE(stored, window->pos());
         QVERIFY(!dm->TableClient.isOpen());
         settings.FirstRun = false;
@@ -257,15 +260,16 @@ private slots:
             SetPassword(s, PasswordKind::User, QStringLiteral("CLERK"));
             QVERIFY(SaveSystemSettings(s, s.SystemFilePath));
         }
-        for (const auto& [typed, granted] :
-             {std::pair{QStringLiteral("wrong"), false}, std::pair{QStringLiteral("clerk"), true}}) {
+        for (const auto& [typed, granted] : {std::pair{QStringLiteral("wrong"), false},
+                                             std::pair{QStringLiteral("clerk"), true}}) {
             prompter.clear();
             prompter.answerPassword(typed);
             Settings s;
             ZentoraStartup startup(s, prompter);
             QCOMPARE(startup.start(folder()), granted);
             QCOMPARE(prompter.passwordPrompts.size(), std::size_t(1));
-            QCOMPARE(prompter.passwordPrompts[0].caption, QStringLiteral("User or Master Password"));
+            QCOMPARE(prompter.passwordPrompts[0].caption,
+                     QStringLiteral("User or Master Password"));
             QCOMPARE(prompter.texts().contains(QStringLiteral("Access denied !")), !granted);
             QCOMPARE(startup.mainWindow() != nullptr && startup.mainWindow()->isVisible(), granted);
             if (granted) {
