@@ -84,9 +84,9 @@ private slots:
         settings.CallerMode = QStringLiteral("M");
         TFrmReindex window(settings, *dm, prompter);
         window.show();
-        QTRY_COMPARE(window.windowTitle(), QStringLiteral("Re-Index files"));
+        QTRY_VERIFY(window.grid()->isColumnHidden(2));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Re-Index files"));
         QVERIFY(!window.purgeAllBox()->isVisible());
-        QVERIFY(window.grid()->isColumnHidden(2));
         for (const auto& code : window.rowCodes())
             window.setIndexTicked(code, false);
         QTest::mouseClick(window.startButton(), Qt::LeftButton);
