@@ -22,6 +22,7 @@ struct DataFolderFixture {
     void addClients(const QStringList& surnames) {
         zentora::DataTable t(zentora::TableId::Client, QStringLiteral("setup"));
         t.setFolder(folder());
+        t.setFullCommit(false); // no sync per row: setting up is not what is tested
         t.open();
         int n = 0;
         for (const auto& surname : surnames) {

@@ -26,6 +26,7 @@ private:
     void addClients(int count, QList<quint32> deleted) {
         DataTable t(TableId::Client, QStringLiteral("setup"));
         t.setFolder(dir->path());
+        t.setFullCommit(false); // no sync per row: setting up is not what is tested
         t.open();
         for (int i = 1; i <= count; ++i) {
             t.append();
