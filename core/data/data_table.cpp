@@ -524,7 +524,7 @@ QStringList DataTable::checkIndex() {
         auto& e = engine();
         if (!e.index)
             return;
-        for (const auto& p : e.index->check())
+        for (const auto& p : e.index->check().problems)
             problems << QString::fromStdString(p);
     });
     return problems;
