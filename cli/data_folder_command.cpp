@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <iostream>
 #include <istream>
@@ -55,10 +58,8 @@ int runInit(const Invocation& inv) {
             inv.err << "zentoractl: " << error.toStdString() << '\n';
             return 1;
         }
-        inv.out << "{\"folder\":\"" << folder.toStdString() << "\",\"created\":[";
-        for (int i = 0; i < created.size(); ++i)
-            inv.out << (i ? "," : "") << '"' << created[i].toStdString() << '"';
-        inv.out << "]}\n";
+        printJson(inv.out, {{QStringLiteral("folder"), folder},
+                            {QStringLiteral("created"), QJsonArray::fromStringList(created)}});
     } catch (const zentora::DataError& e) {
         inv.err << "zentoractl: " << e.message().toStdString() << '\n';
         return 1;
@@ -98,8 +99,9 @@ int runDemo(const Invocation& inv) {
             s.Tel = QStringLiteral("08 9335 0000");
             zentora::SaveSystemSettings(s, s.SystemFilePath);
         }
-        inv.out << "{\"folder\":\"" << folder.toStdString() << "\",\"clients\":" << summary.clients
-                << ",\"tests\":" << summary.tests << "}\n";
+        printJson(inv.out, {{QStringLiteral("folder"), folder},
+                            {QStringLiteral("clients"), summary.clients},
+                            {QStringLiteral("tests"), summary.tests}});
     } catch (const zentora::DataError& e) {
         inv.err << "zentoractl: " << e.message().toStdString() << '\n';
         return 1;
@@ -124,8 +126,8 @@ int runReindex(const Invocation& inv) {
     StreamObserver observer(inv.err);
     zentora::Reindexer reindexer(folder, scratch, observer);
     const auto outcome = reindexer.StartProcess(codes, pack ? codes : QSet<QString>());
-    inv.out << "{\"status\":\"" << observer.status().toStdString()
-            << "\",\"packed\":" << (pack ? "true" : "false") << "}\n";
+    printJson(inv.out,
+              {{QStringLiteral("status"), observer.status()}, {QStringLiteral("packed"), pack}});
     return outcome == zentora::Reindexer::Outcome::Completed ? 0 : 1;
 }
 
@@ -161,7 +163,7 @@ int runPassword(const Invocation& inv) {
         inv.err << "zentoractl: cannot write " << s.SystemFilePath.toStdString() << '\n';
         return 1;
     }
-    inv.out << "{\"changed\":\"" << inv.args[1] << "\"}\n";
+    printJson(inv.out, {{QStringLiteral("changed"), QString::fromStdString(inv.args[1])}});
     return 0;
 }
 
