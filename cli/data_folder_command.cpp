@@ -25,6 +25,10 @@ QString folderArg(const std::string& arg) {
     return QDir(QString::fromStdString(arg)).absolutePath();
 }
 
+void printJson(std::ostream& out, const QJsonObject& object) {
+    out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << '\n';
+}
+
 // Writes progress and messages of a rebuild as lines on stderr.
 class StreamObserver : public zentora::ReindexObserver {
 public:
