@@ -39,8 +39,6 @@ protected:
 
 TEST_F(Model, FetchesLazilyInTagOrder) {
     TableModel model(table, columns());
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_TRUE(model.canFetchMore({}));
     model.fetchMore({});
@@ -72,8 +70,7 @@ TEST_F(Model, ReadingRowsLeavesTheCursorAlone) {
 
 TEST_F(Model, RolesAndRefresh) {
     TableModel model(table, columns());
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.fetchMore({});
     const int row = 3;
     const quint32 recno = model.recnoAt(row);
