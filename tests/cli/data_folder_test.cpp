@@ -13,18 +13,18 @@
 
 namespace {
 
-struct Run {
+struct CtlRun {
     int exitCode = -1;
     QJsonObject json;
     std::string err;
 };
 
-Run zentoractl(const QStringList& args, const QByteArray& input = {}) {
+CtlRun zentoractl(const QStringList& args, const QByteArray& input = {}) {
     QProcess process;
     process.start(QStringLiteral(ZENTORACTL_PATH), args);
     process.write(input);
     process.closeWriteChannel();
-    Run run;
+    CtlRun run;
     if (!process.waitForFinished(120000))
         return run;
     run.exitCode = process.exitCode();
@@ -38,13 +38,13 @@ Run zentoractl(const QStringList& args, const QByteArray& input = {}) {
 TEST(ZentoractlDataFolder, InitDemoReindexPassword) {
     testsupport::TempDir dir;
     const QString folder = QString::fromStdString((dir / "data").string());
-    Run init = zentoractl({QStringLiteral("init"), folder});
+    CtlRun init = zentoractl({QStringLiteral("init"), folder});
     ASSERT_EQ(init.exitCode, 0) << init.err;
     EXPECT_EQ(init.json[QStringLiteral("created")].toArray().size(), 10);
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Z_CLIENT.CDX")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/ZENTORA.sys")));
 
-    Run demo = zentoractl(
+    CtlRun demo = zentoractl(
         {QStringLiteral("demo"), folder, QStringLiteral("--clients"), QStringLiteral("30")});
     ASSERT_EQ(demo.exitCode, 0) << demo.err;
     EXPECT_EQ(demo.json[QStringLiteral("clients")].toInt(), 30);
@@ -52,13 +52,13 @@ TEST(ZentoractlDataFolder, InitDemoReindexPassword) {
     // A folder that holds clients is not filled again.
     EXPECT_EQ(zentoractl({QStringLiteral("demo"), folder}).exitCode, 1);
 
-    Run reindex = zentoractl({QStringLiteral("reindex"), folder, QStringLiteral("--pack")});
+    CtlRun reindex = zentoractl({QStringLiteral("reindex"), folder, QStringLiteral("--pack")});
     ASSERT_EQ(reindex.exitCode, 0) << reindex.err;
     EXPECT_EQ(reindex.json[QStringLiteral("status")].toString(),
               QStringLiteral("Procedure completed"));
 
-    Run password = zentoractl({QStringLiteral("password"), folder, QStringLiteral("maintenance")},
-                              "newpass\n");
+    CtlRun password = zentoractl(
+        {QStringLiteral("password"), folder, QStringLiteral("maintenance")}, "newpass\n");
     ASSERT_EQ(password.exitCode, 0) << password.err;
     zentora::IniFile ini;
     ASSERT_TRUE(ini.load(folder + QStringLiteral("/ZENTORA.sys")));
