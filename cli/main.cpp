@@ -7,7 +7,10 @@ namespace zentoractl {
 
 // Each group lives in its own file; add new groups here.
 const std::vector<CommandGroup>& commandGroups() {
-    static const std::vector<CommandGroup> groups = {};
+    static const std::vector<CommandGroup> groups = {
+        {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
+         runTransfer},
+    };
     return groups;
 }
 

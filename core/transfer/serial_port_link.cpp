@@ -1,5 +1,7 @@
 #include "core/transfer/serial_port_link.h"
 
+#include <QFileInfo>
+
 namespace zentora {
 
 namespace {
@@ -32,6 +34,10 @@ QSerialPort::DataBits portDataBits(int bits) {
 
 } // namespace
 
+bool isPseudoTerminal(const QString& device) {
+    return QFileInfo(device).canonicalFilePath().startsWith(QStringLiteral("/dev/pts/"));
+}
+
 SerialPortLink::SerialPortLink(QObject* parent) : SerialLink(parent) {
     connect(&port_, &QSerialPort::readyRead, this, &SerialPortLink::readAvailable);
     connect(&port_, &QSerialPort::errorOccurred, this, &SerialPortLink::portError);
@@ -59,8 +65,7 @@ bool SerialPortLink::open(const SerialPortSettings& settings) {
     }
     const bool configured =
         port_.setBaudRate(settings.baudRate) &&
-        port_.setDataBits(portDataBits(settings.dataBits)) &&
-        port_.setParity(portParity(settings.parity)) &&
+        port_.setDataBits(portDataBits(settings.dataBits)) && applyParity(settings) &&
         port_.setStopBits(settings.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
         port_.setFlowControl(settings.softwareFlowControl ? QSerialPort::SoftwareControl
                                                           : QSerialPort::NoFlowControl);
@@ -88,6 +93,17 @@ bool SerialPortLink::open(const SerialPortSettings& settings) {
     pollClearToSend();
     ctsPoll_.start();
     return true;
+}
+
+bool SerialPortLink::applyParity(const SerialPortSettings& settings) {
+    if (port_.setParity(portParity(settings.parity)))
+        return true;
+    // A pseudo-terminal has no wire and so no parity bit; the kernel refuses the setting.
+    if (isPseudoTerminal(settings.device)) {
+        port_.clearError();
+        return true;
+    }
+    return false;
 }
 
 void SerialPortLink::close() {

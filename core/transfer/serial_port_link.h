@@ -8,6 +8,9 @@
 
 namespace zentora {
 
+// Whether a device path names a pseudo-terminal (directly or through a link).
+bool isPseudoTerminal(const QString& device);
+
 // SerialLink over QSerialPort. Optionally writes a line trace of both directions.
 class SerialPortLink final : public SerialLink {
     Q_OBJECT
@@ -26,6 +29,7 @@ public:
     bool clearToSend() const override { return clearToSend_; }
 
 private:
+    bool applyParity(const SerialPortSettings& settings);
     void readAvailable();
     void portError(QSerialPort::SerialPortError error);
     void pollClearToSend();
