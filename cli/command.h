@@ -26,7 +26,8 @@ struct CommandGroup {
 // Every command group of the program; main() dispatches on the first argument.
 const std::vector<CommandGroup>& commandGroups();
 
-// Command groups.
+// The command groups, one file each.
+int runCalc(const Invocation& inv);
 int runTransfer(const Invocation& inv);
 
 // Small helpers shared by the groups.

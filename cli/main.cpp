@@ -8,6 +8,7 @@ namespace zentoractl {
 // Each group lives in its own file; add new groups here.
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
+        {"calc", "calc < TEST.json", runCalc},
         {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
          runTransfer},
     };
