@@ -30,6 +30,10 @@ struct LossSettings {
     bool deductFromEars() const { return prebyaType.trimmed() == QStringLiteral("N"); }
 };
 
+struct Settings;
+// The loss settings as the settings record holds them.
+LossSettings lossSettingsFrom(const Settings& settings);
+
 // Settings key of a frequency's normal limit: "Normal  125" ... "Normal 8000".
 QString normalLimitKey(int frequency);
 

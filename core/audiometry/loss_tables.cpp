@@ -75,20 +75,6 @@ int lossFrequencyCount(LossMethod method) {
     return method == LossMethod::Nal1988Extended ? 8 : 6;
 }
 
-LossMethod LossSettings::method() const {
-    const QString type = lossType.trimmed();
-    if (type == QStringLiteral("1"))
-        return LossMethod::Nal1976;
-    if (type == QStringLiteral("3"))
-        return LossMethod::Nal1988Extended;
-    return LossMethod::Nal1988;
-}
-
-QString normalLimitKey(int frequency) {
-    return QStringLiteral("Normal ") +
-           QString::number(kFrequencyHz.at(size_t(frequency))).rightJustified(4, QLatin1Char(' '));
-}
-
 LossTables::LossTables() {
     nal1976_ = {&k500, &k1000, &k500, &k2000, &k3000, &k4000};
     standard_ = {withWeight(kSpeech, 20.090),

@@ -1,3 +1,4 @@
+#include "core/app/settings.h"
 #include "core/audiometry/hearing_loss.h"
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/test_row.h"
@@ -868,6 +869,30 @@ TEST(LossMethodCaption, FollowsTheSettings) {
         s.printLoss = c.printLoss;
         EXPECT_EQ(LossMethodCaption(s), q(c.caption)) << c.lossType << c.prebya;
     }
+}
+
+TEST(LossSettings, DefaultsMatchTheSettingsRecordAndKeys) {
+    Settings record;
+    InitSettingsDefaults(record, QStringLiteral("/tmp"));
+    const LossSettings fromRecord = lossSettingsFrom(record);
+    const LossSettings defaults;
+    EXPECT_EQ(fromRecord.calcLoss, defaults.calcLoss);
+    EXPECT_EQ(fromRecord.lossType, defaults.lossType);
+    EXPECT_EQ(fromRecord.prebya, defaults.prebya);
+    EXPECT_EQ(fromRecord.prebyaType, defaults.prebyaType);
+    EXPECT_EQ(fromRecord.dbMax, defaults.dbMax);
+    EXPECT_EQ(fromRecord.printLoss, defaults.printLoss);
+    EXPECT_EQ(fromRecord.normal, defaults.normal);
+    EXPECT_EQ(defaults.method(), LossMethod::Nal1988);
+
+    record.LossType = QStringLiteral("3");
+    record.Normals[F4000] = 30;
+    EXPECT_EQ(lossSettingsFrom(record).method(), LossMethod::Nal1988Extended);
+    EXPECT_EQ(lossSettingsFrom(record).normal[F4000], 30);
+
+    EXPECT_EQ(normalLimitKey(F125), QStringLiteral("Normal  125"));
+    EXPECT_EQ(normalLimitKey(F750), QStringLiteral("Normal  750"));
+    EXPECT_EQ(normalLimitKey(F1000), QStringLiteral("Normal 1000"));
 }
 
 TEST(LossTables, PublishedFiguresAndTheirEnds) {
