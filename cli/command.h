@@ -28,6 +28,7 @@ const std::vector<CommandGroup>& commandGroups();
 
 // The command groups, one file each.
 int runCalc(const Invocation& inv);
+int runDbf(const Invocation& inv);
 int runImportAudiogram(const Invocation& inv);
 int runDrawAudiogram(const Invocation& inv);
 int runTransfer(const Invocation& inv);
