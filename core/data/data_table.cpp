@@ -108,9 +108,8 @@ void DataTable::open() {
         options.exclusive = access_ == Access::Exclusive;
         options.commit = fullCommit_ ? xbase::CommitLevel::Full : xbase::CommitLevel::Normal;
         auto table = std::make_unique<xbase::Table>(filePath().toStdString(), options);
-        auto index = xbase::TableIndex::open(*table);
+        engine_->index = table->structuralIndex(); // opened with the table, null when none
         engine_->table = std::move(table);
-        engine_->index = std::move(index);
     });
     ++generation_;
     notify();
