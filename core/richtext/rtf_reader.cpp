@@ -1175,7 +1175,7 @@ void Reader::appendText(const QString& text) {
             if (c == u';') {
                 if (hasFontPending_)
                     finishFontEntry();
-            } else if (hasFontPending_ && fontPending_.name.size() < 256) {
+            } else if (hasFontPending_ && fontPending_.name.size() < 256 && c.unicode() >= 0x20) {
                 fontPending_.name.append(c);
             }
         }
@@ -1350,6 +1350,33 @@ bool looksLikeRtf(QByteArrayView text) {
     return text.sliced(i).startsWith("{\\rtf");
 }
 
+// Plain memo text as the editor can hold it: line ends become paragraph ends, and control
+// characters that have no place in a paragraph are dropped.
+QString cleanPlainText(const QString& text) {
+    QString clean;
+    clean.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\r') {
+            clean.append(u'\n');
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (c == u'\n' || !isStructuralCharacter(c)) {
+            clean.append(QChar(c));
+        }
+    }
+    return clean;
+}
+
+void setPlainMemo(const QString& text, QTextDocument* document) {
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    document->clear();
+    document->setPlainText(cleanPlainText(text));
+    document->setUndoRedoEnabled(undo);
+    document->setModified(false);
+}
+
 QString decodeWindows1252(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
@@ -1361,27 +1388,22 @@ QString decodeWindows1252(QByteArrayView bytes) {
 } // namespace
 
 void readRtf(QByteArrayView rtf, QTextDocument* document) {
+    if (!looksLikeRtf(rtf)) {
+        setPlainMemo(decodeWindows1252(rtf), document);
+        return;
+    }
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     document->clear();
-    if (looksLikeRtf(rtf)) {
-        Reader reader(rtf, document);
-        reader.run();
-    } else {
-        document->setPlainText(decodeWindows1252(rtf));
-    }
+    Reader reader(rtf, document);
+    reader.run();
     document->setUndoRedoEnabled(undo);
     document->setModified(false);
 }
 
 void readRtfText(const QString& rtf, QTextDocument* document) {
     if (!QStringView(rtf).trimmed().startsWith(u"{\\rtf")) {
-        const bool undo = document->isUndoRedoEnabled();
-        document->setUndoRedoEnabled(false);
-        document->clear();
-        document->setPlainText(rtf);
-        document->setUndoRedoEnabled(undo);
-        document->setModified(false);
+        setPlainMemo(rtf, document);
         return;
     }
     // Back to the bytes the text was decoded from; anything beyond Windows-1252 travels

@@ -233,7 +233,8 @@ QByteArray Writer::paragraphProps(const QTextBlock& block) {
     QByteArray props;
     if (list)
         props += numberingGroup(*list);
-    switch (format.alignment() & Qt::AlignHorizontal_Mask) {
+    // Left and right are absolute here: our text runs left to right.
+    switch (format.alignment() & Qt::AlignHorizontal_Mask & ~Qt::AlignAbsolute) {
     case Qt::AlignHCenter:
         props += "\\qc";
         break;

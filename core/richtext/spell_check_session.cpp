@@ -93,3 +93,11 @@ bool SpellCheckSession::add() {
 }
 
 } // namespace zentora
+
+namespace zentora {
+
+QString SpellCheckSession::checkerError() const {
+    return checker_ ? checker_->errorText() : QString();
+}
+
+} // namespace zentora

@@ -27,6 +27,8 @@ public:
     void ignoreAll();
     // False when the learning file could not be written (see SpellChecker::errorText()).
     bool add();
+    // Why the last add failed.
+    QString checkerError() const;
 
 private:
     void replaceCurrent(const QString& replacement);
