@@ -26,6 +26,9 @@ struct CommandGroup {
 // Every command group of the program; main() dispatches on the first argument.
 const std::vector<CommandGroup>& commandGroups();
 
+// The command groups, one file each.
+int runCalc(const Invocation& inv);
+
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);
 bool takeFlag(std::vector<std::string>& args, const std::string& flag);
