@@ -1,11 +1,11 @@
 #include "gui/richtext/rich_text_editor.h"
 
+#include "core/app/prompter.h"
 #include "core/richtext/memo_text.h"
 #include "core/richtext/rtf_reader.h"
 #include "core/richtext/rtf_writer.h"
 #include "core/richtext/spell_checker.h"
 #include "core/richtext/spelling_highlighter.h"
-#include "gui/richtext/editor_prompter.h"
 #include "gui/richtext/find_replace_dialog.h"
 #include "gui/richtext/spell_check_dialog.h"
 
@@ -299,12 +299,12 @@ bool RichTextEditor::liveSpelling() const {
     return highlighter_->isChecking();
 }
 
-void RichTextEditor::setPrompter(EditorPrompter* prompter) {
+void RichTextEditor::setPrompter(Prompter* prompter) {
     prompter_ = prompter;
 }
 
-EditorPrompter& RichTextEditor::prompter() const {
-    return prompter_ ? *prompter_ : messageBoxPrompter();
+Prompter& RichTextEditor::prompter() const {
+    return prompter_ ? *prompter_ : appPrompter();
 }
 
 void RichTextEditor::mergeFormat(const QTextCharFormat& format) {
@@ -396,9 +396,10 @@ QString RichTextEditor::statusText() const {
 
 void RichTextEditor::checkSpelling() {
     if (!checker_ || !checker_->isReady()) {
-        prompter().error(this, checker_ ? checker_->errorText()
-                                        : tr("No spelling dictionary is installed, so spelling "
-                                             "cannot be checked."));
+        prompter().beep();
+        prompter().error(checker_ ? checker_->errorText()
+                                  : tr("No spelling dictionary is installed, so spelling "
+                                       "cannot be checked."));
         return;
     }
     SpellCheckDialog dialog(edit_->document(), checker_, prompter(), this);
@@ -434,10 +435,12 @@ void RichTextEditor::showFindReplace() {
 }
 
 void RichTextEditor::showNotFound(const QString& text, bool afterReplaceAll) {
-    if (afterReplaceAll && !findReplaceDialog()->replaceText().isEmpty())
-        prompter().information(this, FindReplace::endOfReplaceMessage());
-    else
-        prompter().error(this, FindReplace::notFoundMessage(text));
+    if (afterReplaceAll && !findReplaceDialog()->replaceText().isEmpty()) {
+        prompter().inform(FindReplace::endOfReplaceMessage());
+    } else {
+        prompter().beep();
+        prompter().error(FindReplace::notFoundMessage(text));
+    }
 }
 
 void RichTextEditor::findNext() {
@@ -479,10 +482,14 @@ void RichTextEditor::replaceAll() {
                       [&](const QTextCursor& match) {
                           edit_->setTextCursor(match);
                           edit_->ensureCursorVisible();
-                          switch (prompter().question(this, FindReplace::replaceQuestion(), true)) {
-                          case EditorPrompter::Answer::Yes:
+                          const Prompt question{FindReplace::replaceQuestion(), QString(),
+                                                PromptIcon::Question,
+                                                PromptButton::Yes | PromptButton::No |
+                                                    static_cast<unsigned>(PromptButton::Cancel)};
+                          switch (prompter().ask(question)) {
+                          case PromptButton::Yes:
                               return FindReplace::Answer::Replace;
-                          case EditorPrompter::Answer::No:
+                          case PromptButton::No:
                               return FindReplace::Answer::Skip;
                           default:
                               stopped = true;

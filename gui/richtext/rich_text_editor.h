@@ -15,13 +15,13 @@ class QSpinBox;
 class QToolBar;
 
 namespace zentora {
+class Prompter;
 class SpellChecker;
 class SpellingHighlighter;
 } // namespace zentora
 
 namespace zentora::gui {
 
-class EditorPrompter;
 class FindReplaceDialog;
 
 // The text area of the editor: rich text on the clipboard travels as RTF too, so text
@@ -68,7 +68,8 @@ public:
     void setSpellChecker(SpellChecker* checker);
     void setLiveSpelling(bool on);
     bool liveSpelling() const;
-    void setPrompter(EditorPrompter* prompter);
+    // Messages and questions go to the application prompter unless one is set here.
+    void setPrompter(Prompter* prompter);
 
     RichTextEdit* textEdit() const { return edit_; }
     QToolBar* toolBar() const { return toolBar_; }
@@ -99,7 +100,7 @@ private:
     void updateControls();
     void updateStatus();
     void showNotFound(const QString& text, bool afterReplaceAll);
-    EditorPrompter& prompter() const;
+    Prompter& prompter() const;
 
     QToolBar* toolBar_;
     RichTextEdit* edit_;
@@ -122,7 +123,7 @@ private:
     QPointer<FindReplaceDialog> findDialog_;
     QPointer<SpellChecker> checker_;
     SpellingHighlighter* highlighter_;
-    EditorPrompter* prompter_ = nullptr;
+    Prompter* prompter_ = nullptr;
     bool updating_ = false;
 };
 

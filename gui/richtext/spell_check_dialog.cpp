@@ -1,7 +1,7 @@
 #include "gui/richtext/spell_check_dialog.h"
 
+#include "core/app/prompter.h"
 #include "core/richtext/spell_checker.h"
-#include "gui/richtext/editor_prompter.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -13,7 +13,7 @@
 namespace zentora::gui {
 
 SpellCheckDialog::SpellCheckDialog(QTextDocument* document, SpellChecker* checker,
-                                   EditorPrompter& prompter, QWidget* parent)
+                                   Prompter& prompter, QWidget* parent)
     : QDialog(parent), session_(document, checker), prompter_(prompter), word_(new QLineEdit(this)),
       changeTo_(new QLineEdit(this)), suggestions_(new QListWidget(this)) {
     setWindowTitle(tr("Spell check"));
@@ -64,7 +64,7 @@ QString SpellCheckDialog::completeMessage() {
 
 bool SpellCheckDialog::start() {
     if (!session_.next()) {
-        prompter_.information(parentWidget(), completeMessage());
+        prompter_.inform(completeMessage());
         return false;
     }
     showCurrent();
@@ -92,7 +92,7 @@ void SpellCheckDialog::advance() {
         showCurrent();
         return;
     }
-    prompter_.information(this, completeMessage());
+    prompter_.inform(completeMessage());
     accept();
 }
 
@@ -119,7 +119,8 @@ void SpellCheckDialog::changeAll() {
 void SpellCheckDialog::add() {
     if (!session_.add()) {
         // The word is accepted for this session even though the file refused it.
-        prompter_.error(this, session_.checkerError());
+        prompter_.beep();
+        prompter_.error(session_.checkerError());
     }
     advance();
 }

@@ -8,9 +8,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 
-namespace zentora::gui {
+namespace zentora {
+class Prompter;
+} // namespace zentora
 
-class EditorPrompter;
+namespace zentora::gui {
 
 // The spell-check dialog over a document: one misspelt word at a time with suggestions,
 // and Ignore, Ignore All, Change, Change All and Add.
@@ -18,7 +20,7 @@ class SpellCheckDialog : public QDialog {
     Q_OBJECT
 
 public:
-    SpellCheckDialog(QTextDocument* document, SpellChecker* checker, EditorPrompter& prompter,
+    SpellCheckDialog(QTextDocument* document, SpellChecker* checker, Prompter& prompter,
                      QWidget* parent = nullptr);
 
     // Moves to the first misspelt word; false (with the closing message shown) when there
@@ -42,7 +44,7 @@ private:
     void add();
 
     SpellCheckSession session_;
-    EditorPrompter& prompter_;
+    Prompter& prompter_;
     QLineEdit* word_;
     QLineEdit* changeTo_;
     QListWidget* suggestions_;

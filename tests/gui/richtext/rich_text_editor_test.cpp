@@ -1,5 +1,5 @@
+#include "core/app/prompter.h"
 #include "core/richtext/spell_checker.h"
-#include "gui/richtext/editor_prompter.h"
 #include "gui/richtext/find_replace_dialog.h"
 #include "gui/richtext/rich_text_editor.h"
 #include "gui/richtext/spell_check_dialog.h"
@@ -30,20 +30,17 @@ using namespace zentora::gui;
 
 namespace {
 
-class ScriptedPrompter : public EditorPrompter {
-public:
-    QStringList log;
-    QList<Answer> answers;
-
-    void error(QWidget*, const QString& text) override { log << QStringLiteral("error: ") + text; }
-    void information(QWidget*, const QString& text) override {
-        log << QStringLiteral("info: ") + text;
+// Every message as "kind: text", where kind follows the icon.
+QStringList messages(const ScriptedPrompter& prompter) {
+    QStringList list;
+    for (const Prompt& p : prompter.shown) {
+        const char* kind = p.icon == PromptIcon::Error      ? "error"
+                           : p.icon == PromptIcon::Question ? "question"
+                                                            : "info";
+        list << QString::fromLatin1(kind) + QStringLiteral(": ") + p.text;
     }
-    Answer question(QWidget*, const QString& text, bool) override {
-        log << QStringLiteral("question: ") + text;
-        return answers.isEmpty() ? Answer::Cancel : answers.takeFirst();
-    }
-};
+    return list;
+}
 
 QAction* action(RichTextEditor& editor, const char* name) {
     return editor.findChild<QAction*>(QString::fromLatin1(name));
@@ -89,8 +86,7 @@ private slots:
     void init() {
         editor = std::make_unique<RichTextEditor>();
         editor->setPrompter(&prompter);
-        prompter.log.clear();
-        prompter.answers.clear();
+        prompter.clear();
         editor->resize(600, 300);
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
@@ -245,9 +241,9 @@ private slots:
         QCOMPARE(editor->textEdit()->textCursor().selectionStart(), 5);
         editor->findNext();
         QCOMPARE(editor->textEdit()->textCursor().selectionStart(), 16);
-        QVERIFY(prompter.log.isEmpty());
+        QVERIFY(prompter.shown.empty());
         editor->findNext();
-        QCOMPARE(prompter.log,
+        QCOMPARE(messages(prompter),
                  QStringList{QStringLiteral("error: No more instances of \"ear\" could be found")});
     }
 
@@ -258,15 +254,15 @@ private slots:
         dialog->setFindText(QStringLiteral("ear"));
         dialog->findChild<QLineEdit*>(QStringLiteral("replaceLineEdit"))
             ->setText(QStringLiteral("EAR"));
-        prompter.answers = {EditorPrompter::Answer::Yes, EditorPrompter::Answer::No,
-                            EditorPrompter::Answer::Yes};
+        prompter.answer(PromptButton::Yes).answer(PromptButton::No).answer(PromptButton::Yes);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("replaceAllPushButton")),
                           Qt::LeftButton);
         QCOMPARE(editor->textEdit()->toPlainText(), QStringLiteral("ear EAR ear EAR"));
-        QCOMPARE(prompter.log, (QStringList{QStringLiteral("question: Replace ?"),
-                                            QStringLiteral("question: Replace ?"),
-                                            QStringLiteral("question: Replace ?"),
-                                            QStringLiteral("info: End of search && replace")}));
+        QCOMPARE(messages(prompter),
+                 (QStringList{QStringLiteral("question: Replace ?"),
+                              QStringLiteral("question: Replace ?"),
+                              QStringLiteral("question: Replace ?"),
+                              QStringLiteral("info: End of search && replace")}));
         editor->textEdit()->undo();
         QCOMPARE(editor->textEdit()->toPlainText(), QStringLiteral("ear EAR ear ear"));
     }
@@ -275,10 +271,10 @@ private slots:
         editor->setMemoText(QStringLiteral("{\\rtf1 ear\\par}"));
         placeCaret(*editor, 0);
         editor->findReplaceDialog()->setFindText(QStringLiteral("ear"));
-        prompter.answers = {EditorPrompter::Answer::Yes};
+        prompter.answer(PromptButton::Yes);
         editor->replaceAll();
         QCOMPARE(editor->textEdit()->toPlainText(), QString());
-        QCOMPARE(prompter.log.last(),
+        QCOMPARE(messages(prompter).last(),
                  QStringLiteral("error: No more instances of \"ear\" could be found"));
     }
 
@@ -289,10 +285,10 @@ private slots:
         editor->findReplaceDialog()
             ->findChild<QLineEdit*>(QStringLiteral("replaceLineEdit"))
             ->setText(QStringLiteral("x"));
-        prompter.answers = {EditorPrompter::Answer::Cancel};
+        prompter.answer(PromptButton::Cancel);
         editor->replaceAll();
         QCOMPARE(editor->textEdit()->toPlainText(), QStringLiteral("ear ear"));
-        QCOMPARE(prompter.log, QStringList{QStringLiteral("question: Replace ?")});
+        QCOMPARE(messages(prompter), QStringList{QStringLiteral("question: Replace ?")});
     }
 
     void replaceChangesTheMatchAndSelectsTheReplacement() {
@@ -351,7 +347,7 @@ private slots:
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("addPushButton")),
                           Qt::LeftButton);
         QCOMPARE(doc.toPlainText(), QStringLiteral("The hearnig test"));
-        QCOMPARE(prompter.log,
+        QCOMPARE(messages(prompter),
                  QStringList{QStringLiteral("info: ") + SpellCheckDialog::completeMessage()});
         QVERIFY(checker.isCorrect(QStringLiteral("hearnig")));
     }
@@ -365,8 +361,9 @@ private slots:
         QTest::keyClicks(editor->textEdit(), QStringLiteral("hearnig"));
         QVERIFY(spellingMarks(editor->textEdit()->document()->firstBlock()).isEmpty());
         action(*editor, "spellCheckAction")->trigger();
-        QCOMPARE(prompter.log.size(), 1);
-        QVERIFY(prompter.log.first().startsWith(QStringLiteral("error: No spelling dictionary")));
+        QCOMPARE(messages(prompter).size(), 1);
+        QVERIFY(
+            messages(prompter).first().startsWith(QStringLiteral("error: No spelling dictionary")));
     }
 
     void insertParagraphAndHelpAreHandedToTheHost() {
