@@ -82,27 +82,10 @@ public:
     }
 
     void run(LossDetail& detail) {
-        const int count = lossFrequencyCount(method_);
         std::array<int, 2> sums{};
-        std::array<bool, 2> complete{true, true};
-        for (Ear ear : kEars) {
-            const int e = earIndex(ear);
-            for (int f = 0; f < count; ++f) {
-                const auto frequency = LossFrequency(f);
-                if (frequency == L1500 && interpolate1500_)
-                    continue;
-                if (isNoResult(text(ear, frequency)))
-                    complete[e] = false;
-                const FrequencyLoss loss = measuredLoss(ear, frequency);
-                sums[e] += loss.tenths;
-                detail.earLoss[e][f] = loss.text;
-            }
-            if (interpolate1500_) {
-                const FrequencyLoss loss = interpolatedLoss(ear);
-                sums[e] += loss.tenths;
-                detail.earLoss[e][L1500] = loss.text;
-            }
-        }
+        std::array<bool, 2> complete{};
+        for (Ear ear : kEars)
+            sumEar(ear, detail, sums[earIndex(ear)], complete[earIndex(ear)]);
 
         const int deduction = ageDeductionTenths();
         detail.ageDeduction = tenthsText(deduction);
@@ -110,38 +93,65 @@ public:
         for (Ear ear : kEars) {
             const int e = earIndex(ear);
             totals[e] = std::max(0, settings_.deductFromEars() ? sums[e] - deduction : sums[e]);
-            QString& raw = e == 0 ? detail.leftRaw : detail.rightRaw;
-            QString& total = e == 0 ? detail.leftTotal : detail.rightTotal;
-            raw = complete[e] ? tenthsText(sums[e]) : kIncomplete;
-            total = complete[e] ? tenthsText(totals[e]) : kIncomplete;
+            (e == 0 ? detail.leftRaw : detail.rightRaw) =
+                complete[e] ? tenthsText(sums[e]) : kIncomplete;
+            (e == 0 ? detail.leftTotal : detail.rightTotal) =
+                complete[e] ? tenthsText(totals[e]) : kIncomplete;
         }
 
         if (!complete[0] || !complete[1]) {
             detail.binRaw = kIncomplete;
             detail.binTotal = kIncomplete;
-            return;
-        }
-        if (method_ == LossMethod::Nal1976) {
-            // The better ear weighs four times.
-            const int better = std::min(totals[0], totals[1]);
-            const int worse = std::max(totals[0], totals[1]);
-            const int binaural = (2 * (worse + 4 * better) + 5) / 10;
-            detail.binTotal = tenthsText(binaural);
+        } else if (method_ == LossMethod::Nal1976) {
+            detail.binTotal = tenthsText(betterEarWeighted(totals[0], totals[1]));
             detail.binRaw = detail.binTotal;
-            return;
+        } else {
+            writeBinaural1988(detail, deduction);
         }
-        int binSum = 0;
-        for (int f = 0; f < count; ++f) {
-            const int tenths = binaural1988(LossFrequency(f));
-            detail.binLoss[f] = tenthsText(tenths);
-            binSum += tenths;
-        }
-        detail.binRaw = tenthsText(binSum);
-        const int binaural = binSum - deduction;
-        detail.binTotal = binaural < 0 ? QStringLiteral(" 0.0") : tenthsText(binaural);
     }
 
 private:
+    // One ear's monaural losses into detail, their sum and whether every frequency was tested.
+    void sumEar(Ear ear, LossDetail& detail, int& sum, bool& complete) const {
+        const int e = earIndex(ear);
+        sum = 0;
+        complete = true;
+        for (int f = 0; f < lossFrequencyCount(method_); ++f) {
+            const auto frequency = LossFrequency(f);
+            if (frequency == L1500 && interpolate1500_)
+                continue;
+            if (isNoResult(text(ear, frequency)))
+                complete = false;
+            const FrequencyLoss loss = measuredLoss(ear, frequency);
+            sum += loss.tenths;
+            detail.earLoss[e][f] = loss.text;
+        }
+        if (interpolate1500_) {
+            const FrequencyLoss loss = interpolatedLoss(ear);
+            sum += loss.tenths;
+            detail.earLoss[e][L1500] = loss.text;
+        }
+    }
+
+    // Method "1": (worse + 4 x better) / 5, rounded to tenths, on totals in tenths.
+    static int betterEarWeighted(int left, int right) {
+        const int better = std::min(left, right);
+        const int worse = std::max(left, right);
+        return (2 * (worse + 4 * better) + 5) / 10;
+    }
+
+    void writeBinaural1988(LossDetail& detail, int deduction) const {
+        int sum = 0;
+        for (int f = 0; f < lossFrequencyCount(method_); ++f) {
+            const int tenths = binaural1988(LossFrequency(f));
+            detail.binLoss[f] = tenthsText(tenths);
+            sum += tenths;
+        }
+        detail.binRaw = tenthsText(sum);
+        const int binaural = sum - deduction;
+        detail.binTotal = binaural < 0 ? QStringLiteral(" 0.0") : tenthsText(binaural);
+    }
+
     const QString& text(Ear ear, LossFrequency frequency) const {
         return slotTexts_[slotIndex(ear, kLossFrequencies[frequency])];
     }
