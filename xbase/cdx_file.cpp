@@ -1509,16 +1509,23 @@ bool CdxCursor::goTo(std::string_view key, std::uint32_t recno) {
     const CdxTagState& t = *tag_->state_;
     requireLive(t, f);
     f.requireSeekable(t);
-    valid_ = false;
-    if (key.size() != t.keyLength)
+    std::string probe = cdxkey::character(key, t.keyLength);
+    if (key.size() < t.keyLength)
+        std::fill(probe.begin() + static_cast<std::ptrdiff_t>(key.size()), probe.end(), t.pad());
+    Place p = CdxCursorOps::lower(f, t, probe, recno, CdxFileImpl::Bound::Lower);
+    if (top_ && !p.atEnd()) {
+        NodePtr n = f.load(t, p.leaf);
+        if (CdxFileImpl::compareKey(t, n->key(p.index), *top_) < 0)
+            p = CdxCursorOps::lower(f, t, *top_, 0, CdxFileImpl::Bound::Lower);
+    }
+    if (!landOn(p, true))
         return false;
-    Place p = CdxCursorOps::lower(f, t, key, recno, CdxFileImpl::Bound::Lower);
-    if (p.atEnd())
-        return false;
-    NodePtr n = f.load(t, p.leaf);
-    if (n->key(p.index) != key || n->recnos[p.index] != recno)
-        return false;
-    return landOn(p, true);
+    return key_ == probe && recno_ == recno;
+}
+
+bool CdxCursor::stale() const {
+    Guard g(*tag_->file_, false);
+    return !valid_ || place_->generation != tag_->file_->generation;
 }
 
 std::size_t CdxCursor::countInScope() const {
