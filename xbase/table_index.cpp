@@ -357,6 +357,8 @@ TableIndex::TableIndex(Table& table, std::filesystem::path path)
 
 TableIndex::~TableIndex() = default;
 
+std::string TableIndex::normalName(std::string_view name) { return upper(trimmed(name)); }
+
 std::shared_ptr<TableIndex> TableIndex::open(Table& table) {
     const auto& path = table.structuralIndexPath();
     if (path.empty() || !std::filesystem::exists(path))
@@ -559,47 +561,53 @@ CdxTag& TableIndex::createTag(const TagDefinition& def, const CdxProgress& progr
     return tag;
 }
 
-std::vector<std::string> TableIndex::check() {
-    std::vector<std::string> problems;
-    if (!damage_.empty())
-        return {damage_};
-    const DbfHeader& h = table_.header();
-    std::uint32_t count = table_.recordCount();
-    for (std::size_t i = 0; i < bindings_.size(); ++i) {
-        Binding& b = *bindings_[i];
-        if (!b.problem.empty()) {
-            problems.push_back(b.problem);
-            continue;
-        }
+TableIndex::CheckReport TableIndex::check() {
+    CheckReport report;
+    if (!damage_.empty()) {
+        report.problems.push_back(damage_);
+        return report;
+    }
+    for (auto& binding : bindings_) {
+        Binding& b = *binding;
+        std::string where = "index damaged: " + path_.string() + ", tag " + b.tag->name();
         try {
+            if (!b.tag->seekable()) {
+                std::size_t keys = b.tag->check().size();
+                if (!b.tag->unique() && !b.tag->hasFor() && keys != table_.recordCount())
+                    report.problems.push_back(where + ": " + std::to_string(keys) +
+                                              " keys for " + std::to_string(table_.recordCount()) +
+                                              " records");
+                report.notes.push_back(b.problem + "; its tree was checked, not its keys");
+                continue;
+            }
+            if (!b.problem.empty()) {
+                report.problems.push_back(b.problem);
+                continue;
+            }
             std::vector<CdxEntry> entries = b.tag->check();
             CdxKeyList expected = collectKeys(*b.maker, b.tag->keyLength(), {});
             expected.sort(b.tag->descending());
             if (b.tag->unique())
                 expected.keepFirstOfEqualKeys();
-            std::string where = "index damaged: " + path_.string() + ", tag " + b.tag->name();
             std::size_t n = std::min(entries.size(), expected.size());
             std::size_t k = 0;
             for (; k < n; ++k)
                 if (entries[k].key != expected.key(k) || entries[k].recno != expected.recno(k))
                     break;
-            if (k < n) {
-                problems.push_back(where + ": record " + std::to_string(expected.recno(k)) +
-                                   " is not where its key puts it (entry " +
-                                   std::to_string(k + 1) + " holds record " +
-                                   std::to_string(entries[k].recno) + ")");
-            } else if (entries.size() != expected.size()) {
-                problems.push_back(where + ": " + std::to_string(entries.size()) +
-                                   " keys for " + std::to_string(expected.size()) +
-                                   " indexed records");
-            }
+            if (k < n)
+                report.problems.push_back(where + ": record " + std::to_string(expected.recno(k)) +
+                                          " is not where its key puts it (entry " +
+                                          std::to_string(k + 1) + " holds record " +
+                                          std::to_string(entries[k].recno) + ")");
+            else if (entries.size() != expected.size())
+                report.problems.push_back(where + ": " + std::to_string(entries.size()) +
+                                          " keys for " + std::to_string(expected.size()) +
+                                          " indexed records");
         } catch (const Error& e) {
-            problems.push_back(e.what());
+            report.problems.push_back(e.what());
         }
     }
-    (void)h;
-    (void)count;
-    return problems;
+    return report;
 }
 
 void TableIndex::recordAppended(std::uint32_t recno, std::string_view record) {

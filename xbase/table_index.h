@@ -69,6 +69,9 @@ public:
                                               const CdxProgress& progress = {});
     ~TableIndex() override;
 
+    // A tag name as stored: upper case, no blanks around it.
+    static std::string normalName(std::string_view name);
+
     const std::filesystem::path& path() const { return path_; }
     const std::string& damage() const { return damage_; }
 
@@ -96,8 +99,12 @@ public:
     CdxTag& createTag(const TagDefinition& def, const CdxProgress& progress = {});
 
     // Every tag against the table: each record has exactly its key, keys in order, tree sound.
-    // Returns the problems found (empty when sound).
-    std::vector<std::string> check();
+    // Tags in a collation other than machine order get the tree check only and a note.
+    struct CheckReport {
+        std::vector<std::string> problems; // empty when sound
+        std::vector<std::string> notes;
+    };
+    CheckReport check();
 
     void recordAppended(std::uint32_t recno, std::string_view record) override;
     void recordChanged(std::uint32_t recno, std::string_view before,
