@@ -26,6 +26,11 @@ struct CommandGroup {
 // Every command group of the program; main() dispatches on the first argument.
 const std::vector<CommandGroup>& commandGroups();
 
+// The index commands of the dbf group (tags, index, reindex, dump --tag, seek, check);
+// -1 when args[0] is none of them.
+int runDbfIndexCommand(const Invocation& inv);
+const char* dbfIndexUsage();
+
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);
 bool takeFlag(std::vector<std::string>& args, const std::string& flag);
