@@ -26,6 +26,9 @@ struct CommandGroup {
 // Every command group of the program; main() dispatches on the first argument.
 const std::vector<CommandGroup>& commandGroups();
 
+// The command groups, one file each.
+int runCalc(const Invocation& inv);
+
 // The index commands of the dbf group (tags, index, reindex, dump --tag, seek, check);
 // -1 when args[0] is none of them.
 int runDbfIndexCommand(const Invocation& inv);

@@ -7,7 +7,9 @@ namespace zentoractl {
 
 // Each group lives in its own file; add new groups here.
 const std::vector<CommandGroup>& commandGroups() {
-    static const std::vector<CommandGroup> groups = {};
+    static const std::vector<CommandGroup> groups = {
+        {"calc", "calc < TEST.json", runCalc},
+    };
     return groups;
 }
 

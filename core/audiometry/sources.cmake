@@ -1,5 +1,10 @@
 # Sources of core/audiometry, added to zentora_core.
 target_sources(zentora_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/hearing_loss.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loss_settings.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loss_tables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_codes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_encoding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_row.cpp
     ${CMAKE_CURRENT_LIST_DIR}/threshold_set.cpp
 )

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace xbase {
+
+// The order a Table walks its records in. Natural (record-number) order is the default;
+// an index tag, possibly limited by a scope, is another implementation. Orders know
+// nothing of filters or deleted marks: Table applies those on top of whatever order is
+// active. Record number 0 means "none".
+//
+// Table calls next/prev while it is positioned on `recno`, so an index order can compute
+// that record's key from the table's record buffer when its own position is stale.
+class RecordOrder {
+public:
+    virtual ~RecordOrder() = default;
+
+    virtual std::uint32_t first() = 0;
+    virtual std::uint32_t last() = 0;
+    virtual std::uint32_t next(std::uint32_t recno) = 0;
+    virtual std::uint32_t prev(std::uint32_t recno) = 0;
+
+    // Seek: the first entry whose key is >= key (in key order), walking on while
+    // `visible` says no. `found` when that entry's key begins with `key`.
+    struct SeekResult {
+        std::uint32_t recno = 0;
+        bool found = false;
+    };
+    using Visible = std::function<bool(std::uint32_t recno)>;
+    virtual bool canSeek() const { return false; }
+    virtual SeekResult seek(std::string_view key, const Visible& visible);
+};
+
+// Record-number order. The record count comes from the table, which re-reads it from the
+// file header before anyone steps past the end it knows.
+class NaturalOrder final : public RecordOrder {
+public:
+    // knownCount: the cheap count; freshCount: re-reads the header (shared tables).
+    NaturalOrder(std::function<std::uint32_t()> knownCount,
+                 std::function<std::uint32_t()> freshCount)
+        : knownCount_(std::move(knownCount)), freshCount_(std::move(freshCount)) {}
+
+    std::uint32_t first() override;
+    std::uint32_t last() override;
+    std::uint32_t next(std::uint32_t recno) override;
+    std::uint32_t prev(std::uint32_t recno) override;
+
+private:
+    std::function<std::uint32_t()> knownCount_;
+    std::function<std::uint32_t()> freshCount_;
+};
+
+} // namespace xbase
