@@ -20,19 +20,19 @@ constexpr std::size_t kSeeks = 100000;
 
 const std::vector<xbase::FieldDef>& testFields() {
     static const std::vector<xbase::FieldDef> fields = {
-        {"ID", 'C', 8, 0},        {"DATETEST", 'D', 8, 0},  {"TESTTYPE", 'C', 1, 0},
-        {"TESTER", 'C', 25, 0},   {"TITLE", 'C', 20, 0},    {"APPRO_NO", 'C', 20, 0},
-        {"REFEREE", 'C', 40, 0},  {"GROUP", 'C', 12, 0},    {"SITE", 'C', 20, 0},
-        {"AGE", 'C', 3, 0},       {"FREEF", 'C', 1, 0},     {"AIRHL", 'C', 3, 0},
-        {"AIR", 'C', 66, 0},      {"BONE", 'C', 66, 0},     {"AMASK", 'C', 22, 0},
-        {"BMASK", 'C', 22, 0},    {"MAKE1", 'C', 25, 0},    {"CAL1", 'C', 10, 0},
-        {"SN1", 'C', 10, 0},      {"VISUAL_L", 'C', 8, 0},  {"VISUAL_R", 'C', 8, 0},
-        {"AIRNORM_L", 'C', 1, 0}, {"AIRNORM_R", 'C', 1, 0}, {"ABNORMAL", 'C', 1, 0},
-        {"PER_LEFT", 'C', 5, 0},  {"PER_RIGHT", 'C', 5, 0}, {"BINAURAL", 'C', 5, 0},
-        {"FAHLL", 'C', 3, 0},     {"FAHLR", 'C', 3, 0},     {"HISTCHANGE", 'C', 1, 0},
-        {"DIZZINESS", 'C', 1, 0}, {"RINGING", 'C', 1, 0},   {"COLDS", 'C', 1, 0},
-        {"DISCHARGES", 'C', 1, 0}, {"MUMPS", 'C', 1, 0},    {"OTHER1", 'C', 1, 0},
-        {"OTHER2", 'C', 1, 0},    {"OTHER3", 'C', 1, 0},    {"MEMO", 'M', 4, 0},
+        {"ID", 'C', 8, 0},         {"DATETEST", 'D', 8, 0},  {"TESTTYPE", 'C', 1, 0},
+        {"TESTER", 'C', 25, 0},    {"TITLE", 'C', 20, 0},    {"APPRO_NO", 'C', 20, 0},
+        {"REFEREE", 'C', 40, 0},   {"GROUP", 'C', 12, 0},    {"SITE", 'C', 20, 0},
+        {"AGE", 'C', 3, 0},        {"FREEF", 'C', 1, 0},     {"AIRHL", 'C', 3, 0},
+        {"AIR", 'C', 66, 0},       {"BONE", 'C', 66, 0},     {"AMASK", 'C', 22, 0},
+        {"BMASK", 'C', 22, 0},     {"MAKE1", 'C', 25, 0},    {"CAL1", 'C', 10, 0},
+        {"SN1", 'C', 10, 0},       {"VISUAL_L", 'C', 8, 0},  {"VISUAL_R", 'C', 8, 0},
+        {"AIRNORM_L", 'C', 1, 0},  {"AIRNORM_R", 'C', 1, 0}, {"ABNORMAL", 'C', 1, 0},
+        {"PER_LEFT", 'C', 5, 0},   {"PER_RIGHT", 'C', 5, 0}, {"BINAURAL", 'C', 5, 0},
+        {"FAHLL", 'C', 3, 0},      {"FAHLR", 'C', 3, 0},     {"HISTCHANGE", 'C', 1, 0},
+        {"DIZZINESS", 'C', 1, 0},  {"RINGING", 'C', 1, 0},   {"COLDS", 'C', 1, 0},
+        {"DISCHARGES", 'C', 1, 0}, {"MUMPS", 'C', 1, 0},     {"OTHER1", 'C', 1, 0},
+        {"OTHER2", 'C', 1, 0},     {"OTHER3", 'C', 1, 0},    {"MEMO", 'M', 4, 0},
     };
     return fields;
 }
@@ -116,7 +116,8 @@ struct Data {
             std::memcpy(&record[id], row.id.data(), 8);
             std::memcpy(&record[date], row.date.data(), 8);
             record[abnormal] = row.abnormal[0];
-            std::memcpy(&record[group], row.group.data(), std::min<std::size_t>(12, row.group.size()));
+            std::memcpy(&record[group], row.group.data(),
+                        std::min<std::size_t>(12, row.group.size()));
             std::memcpy(&record[air], row.air.data(), 66);
             out.write(record.data(), static_cast<std::streamsize>(record.size()));
             sqlite3_bind_text(insert, 1, row.id.c_str(), -1, SQLITE_TRANSIENT);
@@ -263,11 +264,11 @@ void BM_SqliteScanInIndexOrder(benchmark::State& state) {
 } // namespace
 
 // The builds run first: the seeks and scans use what they leave behind.
-BENCHMARK(BM_CdxBuildFourTags)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SqliteBuildFourIndexes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CdxBuildFourTags)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteBuildFourIndexes)->Unit(benchmark::kMillisecond)->Iterations(2);
 // Argument: 0 = shared open (index lock and change check per seek), 1 = exclusive open.
-BENCHMARK(BM_CdxSeekExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SqliteSeekExact)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CdxSeekExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteSeekExact)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_CdxScanInTagOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SqliteScanInIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(2);
 

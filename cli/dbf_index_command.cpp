@@ -21,7 +21,9 @@ const char* const kDumpUsage = "dbf dump FILE --tag NAME [--scope FROM[:TO]]";
 const char* const kSeekUsage = "dbf seek FILE --tag NAME KEY [--soft]";
 const char* const kCheckUsage = "dbf check FILE";
 
-QString text(const std::string& utf8) { return QString::fromStdString(utf8); }
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
 
 void printJson(const Invocation& inv, const QJsonDocument& doc) {
     inv.out << doc.toJson(QJsonDocument::Indented).toStdString();

@@ -216,6 +216,18 @@ public:
         CdxFileImpl* impl_;
     };
 
+    // Holds the shared lock over several reads (one movement of a table in tag order).
+    class ReadLock {
+    public:
+        explicit ReadLock(CdxFile& file);
+        ~ReadLock();
+        ReadLock(const ReadLock&) = delete;
+        ReadLock& operator=(const ReadLock&) = delete;
+
+    private:
+        CdxFileImpl* impl_;
+    };
+
     // Bumped by every change this or another process makes.
     std::uint32_t changeCounter() const;
     // Writes cached changes through to the disk.

@@ -313,8 +313,13 @@ bool Table::loadRecord(std::uint32_t recno, bool fresh) {
         if (!fresh && cacheCount_ > 0 && recno < cacheFirst_)
             first = recno > perRead ? recno - perRead + 1 : 1;
         std::uint32_t count = std::min(perRead, header_.recordCount - first + 1);
-        if (fresh)
-            count = std::min<std::uint32_t>(count, 1);
+        // Index order jumps about the file: only a run next to the last one is a scan.
+        const bool adjacent =
+            cacheCount_ == 0 || recno == cacheFirst_ + cacheCount_ || recno + 1 == cacheFirst_;
+        if (fresh || !adjacent) {
+            first = recno;
+            count = 1;
+        }
         cache_.resize(static_cast<std::size_t>(count) * len);
         const std::uint64_t at = header_.headerLength + static_cast<std::uint64_t>(first - 1) * len;
         std::size_t got = file_.readAt(at, cache_.data(), cache_.size());

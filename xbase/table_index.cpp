@@ -29,8 +29,12 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(b, e - b + 1));
 }
 
-bool identStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool identChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool identStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool identChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
 
 // Key expressions of tables in a database container use long field names; the table holds
 // their first ten characters.
@@ -155,6 +159,15 @@ public:
         }
     }
 
+    bool characterBytes(std::size_t index, std::string_view& bytes) const override {
+        const FieldLayout& f = *layouts_.at(index);
+        if (f.def.type != 'C' || f.isMemo() || nullBit(f.nullBit) ||
+            f.offset + f.def.length > bytes_.size())
+            return false;
+        bytes = bytes_.substr(f.offset, f.def.length);
+        return true;
+    }
+
 private:
     bool nullBit(int bit) const {
         int field = table_.header().nullFlagsField;
@@ -181,7 +194,8 @@ KeyMaker::KeyMaker(const std::vector<FieldDef>& fields, const std::string& expre
     std::string keyText = shortenFieldNames(expression, fields);
     key_ = std::make_unique<Expr>(Expr::compile(keyText, fields));
     if (!trimmed(forExpression).empty()) {
-        for_ = std::make_unique<Expr>(Expr::compile(shortenFieldNames(forExpression, fields), fields));
+        for_ =
+            std::make_unique<Expr>(Expr::compile(shortenFieldNames(forExpression, fields), fields));
         if (for_->resultKind() != Value::Kind::Logical)
             throw ExprError("the FOR condition is not a logical expression", 0);
     }
@@ -235,9 +249,13 @@ CdxKeyType KeyMaker::keyType() const {
                                                         : CdxKeyType::Binary;
 }
 
-bool KeyMaker::included(const RecordSource& row) const { return !for_ || for_->isTrue(row); }
+bool KeyMaker::included(const RecordSource& row) const {
+    return !for_ || for_->isTrue(row);
+}
 
-std::string KeyMaker::key(const RecordSource& row) const { return encode(key_->evaluate(row)); }
+std::string KeyMaker::key(const RecordSource& row) const {
+    return encode(key_->evaluate(row));
+}
 
 std::string KeyMaker::encode(const Value& v) const {
     std::size_t length = keyLength_ - (nullable_ ? 1 : 0);
@@ -307,16 +325,25 @@ public:
 
     CdxCursor& cursor() { return cursor_; }
 
-    std::uint32_t first() override { return cursor_.first() ? cursor_.recno() : 0; }
-    std::uint32_t last() override { return cursor_.last() ? cursor_.recno() : 0; }
+    std::uint32_t first() override {
+        CdxFile::ReadLock lock(cursor_.tag().file());
+        return cursor_.first() ? cursor_.recno() : 0;
+    }
+
+    std::uint32_t last() override {
+        CdxFile::ReadLock lock(cursor_.tag().file());
+        return cursor_.last() ? cursor_.recno() : 0;
+    }
 
     std::uint32_t next(std::uint32_t recno) override {
+        CdxFile::ReadLock lock(cursor_.tag().file());
         if (!align(recno))
             return cursor_.valid() ? cursor_.recno() : 0;
         return cursor_.next() ? cursor_.recno() : 0;
     }
 
     std::uint32_t prev(std::uint32_t recno) override {
+        CdxFile::ReadLock lock(cursor_.tag().file());
         if (!align(recno) && !cursor_.valid())
             return cursor_.last() ? cursor_.recno() : 0;
         return cursor_.prev() ? cursor_.recno() : 0;
@@ -325,6 +352,7 @@ public:
     bool canSeek() const override { return true; }
 
     SeekResult seek(std::string_view key, const Visible& visible) override {
+        CdxFile::ReadLock lock(cursor_.tag().file());
         cursor_.seek(key, true);
         while (cursor_.valid() && !visible(cursor_.recno()))
             cursor_.next();
@@ -357,7 +385,9 @@ TableIndex::TableIndex(Table& table, std::filesystem::path path)
 
 TableIndex::~TableIndex() = default;
 
-std::string TableIndex::normalName(std::string_view name) { return upper(trimmed(name)); }
+std::string TableIndex::normalName(std::string_view name) {
+    return upper(trimmed(name));
+}
 
 std::shared_ptr<TableIndex> TableIndex::open(Table& table) {
     const auto& path = table.structuralIndexPath();
@@ -365,10 +395,9 @@ std::shared_ptr<TableIndex> TableIndex::open(Table& table) {
         return nullptr;
     std::shared_ptr<TableIndex> index(new TableIndex(table, path));
     try {
-        index->file_ = CdxFile::open(path,
-                                     table.isExclusive() ? CdxFile::Mode::Exclusive
-                                                         : CdxFile::Mode::Shared,
-                                     table.isReadOnly());
+        index->file_ = CdxFile::open(
+            path, table.isExclusive() ? CdxFile::Mode::Exclusive : CdxFile::Mode::Shared,
+            table.isReadOnly());
         index->bindTags();
     } catch (const Error& e) {
         index->damage_ = e.what();
@@ -379,21 +408,19 @@ std::shared_ptr<TableIndex> TableIndex::open(Table& table) {
     return index;
 }
 
-std::shared_ptr<TableIndex> TableIndex::create(Table& table,
-                                                const std::vector<TagDefinition>& tags,
-                                                const CdxProgress& progress) {
+std::shared_ptr<TableIndex> TableIndex::create(Table& table, const std::vector<TagDefinition>& tags,
+                                               const CdxProgress& progress) {
     std::filesystem::path path = table.structuralIndexPath();
     if (path.empty())
-        path = std::filesystem::path(table.path()).replace_extension(
-            table.path().extension() == ".DBF" ? ".CDX" : ".cdx");
+        path = std::filesystem::path(table.path())
+                   .replace_extension(table.path().extension() == ".DBF" ? ".CDX" : ".cdx");
     // Compile every expression before the old file goes.
     for (const auto& def : tags)
         KeyMaker(table.fields(), def.expression, def.forExpression);
     std::shared_ptr<TableIndex> index(new TableIndex(table, path));
     index->file_ = CdxFile::create(path, table.isExclusive() ? CdxFile::Mode::Exclusive
                                                              : CdxFile::Mode::Shared);
-    for (const auto& def : tags)
-        index->createTag(def, progress);
+    index->buildTags(tags, progress);
     if (!(table.header().flags & kFlagStructuralIndex)) {
         // The table announces its structural index in header byte 28.
         std::fstream f(table.path(), std::ios::in | std::ios::out | std::ios::binary);
@@ -447,7 +474,9 @@ void TableIndex::markDamaged(Binding& b, const std::string& message) {
         b.problem = message;
 }
 
-std::size_t TableIndex::tagCount() const { return bindings_.size(); }
+std::size_t TableIndex::tagCount() const {
+    return bindings_.size();
+}
 
 CdxTag& TableIndex::tag(std::size_t position) const {
     if (position >= bindings_.size())
@@ -509,13 +538,17 @@ std::string TableIndex::keyFromText(std::size_t position, std::string_view text)
     return usable(position).maker->keyFromText(text);
 }
 
-CdxKeyList TableIndex::collectKeys(const KeyMaker& maker, std::size_t keyLength,
-                                   const CdxProgress& progress) const {
+std::vector<CdxKeyList> TableIndex::collectKeys(const std::vector<const KeyMaker*>& makers,
+                                                const std::vector<std::size_t>& lengths,
+                                                const CdxProgress& progress) const {
     // Read the records straight from the file in large runs: the table's cursor stays put.
     const DbfHeader& h = table_.header();
-    std::uint32_t count = const_cast<Table&>(table_).recordCount();
-    CdxKeyList keys(keyLength);
-    keys.reserve(count);
+    std::uint32_t count = table_.recordCount();
+    std::vector<CdxKeyList> keys;
+    for (std::size_t length : lengths) {
+        keys.emplace_back(length);
+        keys.back().reserve(count);
+    }
     std::ifstream in(table_.path(), std::ios::binary);
     if (!in)
         throw Error("cannot read " + table_.path().string());
@@ -523,7 +556,6 @@ CdxKeyList TableIndex::collectKeys(const KeyMaker& maker, std::size_t keyLength,
     const std::size_t perRun = std::max<std::size_t>(1, (4u << 20) / h.recordLength);
     std::string buffer;
     RecordView view(table_, {}, 0);
-    char pad = maker.keyType() == CdxKeyType::Character ? ' ' : '\0';
     for (std::uint32_t done = 0; done < count;) {
         std::size_t n = std::min<std::size_t>(perRun, count - done);
         buffer.resize(n * h.recordLength);
@@ -534,14 +566,39 @@ CdxKeyList TableIndex::collectKeys(const KeyMaker& maker, std::size_t keyLength,
         for (std::size_t i = 0; i < n; ++i) {
             std::uint32_t recno = done + static_cast<std::uint32_t>(i) + 1;
             view.reset(std::string_view(buffer.data() + i * h.recordLength, h.recordLength), recno);
-            if (maker.included(view))
-                keys.add(maker.key(view), recno, pad);
+            for (std::size_t m = 0; m < makers.size(); ++m)
+                if (makers[m]->included(view))
+                    keys[m].add(makers[m]->key(view), recno,
+                                makers[m]->keyType() == CdxKeyType::Character ? ' ' : '\0');
         }
         done += static_cast<std::uint32_t>(n);
         if (progress)
             progress(done, count);
     }
     return keys;
+}
+
+CdxKeyList TableIndex::collectKeys(const KeyMaker& maker, std::size_t keyLength,
+                                   const CdxProgress& progress) const {
+    return std::move(collectKeys({&maker}, {keyLength}, progress).front());
+}
+
+void TableIndex::buildTags(const std::vector<TagDefinition>& defs, const CdxProgress& progress) {
+    std::vector<KeyMaker> makers;
+    std::vector<const KeyMaker*> pointers;
+    std::vector<std::size_t> lengths;
+    std::vector<CdxTagSpec> specs;
+    for (const auto& def : defs) {
+        makers.emplace_back(table_.fields(), def.expression, def.forExpression);
+        specs.push_back(makers.back().spec(def));
+        lengths.push_back(specs.back().keyLength);
+    }
+    for (const auto& m : makers)
+        pointers.push_back(&m);
+    std::vector<CdxKeyList> keys = collectKeys(pointers, lengths, progress);
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        file_->createTag(specs[i], keys[i]);
+    bindTags();
 }
 
 CdxTag& TableIndex::createTag(const TagDefinition& def, const CdxProgress& progress) {
@@ -574,9 +631,8 @@ TableIndex::CheckReport TableIndex::check() {
             if (!b.tag->seekable()) {
                 std::size_t keys = b.tag->check().size();
                 if (!b.tag->unique() && !b.tag->hasFor() && keys != table_.recordCount())
-                    report.problems.push_back(where + ": " + std::to_string(keys) +
-                                              " keys for " + std::to_string(table_.recordCount()) +
-                                              " records");
+                    report.problems.push_back(where + ": " + std::to_string(keys) + " keys for " +
+                                              std::to_string(table_.recordCount()) + " records");
                 report.notes.push_back(b.problem + "; its tree was checked, not its keys");
                 continue;
             }
@@ -664,8 +720,7 @@ void TableIndex::rebuild() {
     file_ = CdxFile::create(path_, table_.isExclusive() ? CdxFile::Mode::Exclusive
                                                         : CdxFile::Mode::Shared);
     bindings_.clear();
-    for (const auto& def : defs)
-        createTag(def, {});
+    buildTags(defs, {});
     if (active && *active < bindings_.size())
         setActiveTag(active);
 }

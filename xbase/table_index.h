@@ -63,8 +63,8 @@ public:
     // while the table works in record order.
     static std::shared_ptr<TableIndex> open(Table& table);
     // Deletes the structural index and builds the given tags, in this order, from the
-    // table's records (the table should be open exclusively). Progress: records done / total
-    // for each tag in turn.
+    // table's records in one pass (the table should be open exclusively). Progress: records
+    // read / total.
     static std::shared_ptr<TableIndex> create(Table& table, const std::vector<TagDefinition>& tags,
                                               const CdxProgress& progress = {});
     ~TableIndex() override;
@@ -118,8 +118,12 @@ private:
     TableIndex(Table& table, std::filesystem::path path);
     void bindTags();
     Binding& usable(std::size_t position) const;
+    std::vector<CdxKeyList> collectKeys(const std::vector<const KeyMaker*>& makers,
+                                        const std::vector<std::size_t>& lengths,
+                                        const CdxProgress& progress) const;
     CdxKeyList collectKeys(const KeyMaker& maker, std::size_t keyLength,
                            const CdxProgress& progress) const;
+    void buildTags(const std::vector<TagDefinition>& defs, const CdxProgress& progress);
     void markDamaged(Binding& b, const std::string& message);
 
     Table& table_;

@@ -26,10 +26,18 @@ struct Layout {
 const std::vector<Layout>& layouts() {
     static const std::vector<Layout> all = {
         {"Z_CLIENT.DBF",
-         {{"ID", 'C', 8, 0},       {"SURNAME", 'C', 25, 0},   {"NAME", 'C', 18, 0},
-          {"DOB", 'D', 8, 0},      {"REFNO", 'C', 20, 0},     {"STATUS", 'C', 1, 0},
-          {"TYPE", 'C', 1, 0},     {"RECAL_DATE", 'D', 8, 0}, {"RECALL_YES", 'C', 1, 0},
-          {"GROUP", 'C', 12, 0},   {"TAG", 'N', 2, 0},        {"NBTEST", 'N', 4, 0}},
+         {{"ID", 'C', 8, 0},
+          {"SURNAME", 'C', 25, 0},
+          {"NAME", 'C', 18, 0},
+          {"DOB", 'D', 8, 0},
+          {"REFNO", 'C', 20, 0},
+          {"STATUS", 'C', 1, 0},
+          {"TYPE", 'C', 1, 0},
+          {"RECAL_DATE", 'D', 8, 0},
+          {"RECALL_YES", 'C', 1, 0},
+          {"GROUP", 'C', 12, 0},
+          {"TAG", 'N', 2, 0},
+          {"NBTEST", 'N', 4, 0}},
          {{"NAME", "UPPER(SURNAME)+\" \"+UPPER(NAME)"},
           {"ID", "ID"},
           {"REFNO", "UPPER(REFNO)"},
@@ -73,8 +81,8 @@ const std::vector<Layout>& layouts() {
 
 // Random field content with few distinct values, so equal keys and shared prefixes abound.
 void fillRandom(Table& t, std::mt19937& rng) {
-    static const char* words[] = {"smith", "Smith", "O'Brien", "nguyen", "Ng", "", "LEE", "lee a",
-                                  "Y", "N", "Zed", "abel"};
+    static const char* words[] = {"smith", "Smith", "O'Brien", "nguyen", "Ng",  "",
+                                  "LEE",   "lee a", "Y",       "N",      "Zed", "abel"};
     for (std::size_t i = 0; i < t.fieldCount(); ++i) {
         const FieldDef& f = t.fields()[i];
         switch (f.type) {
@@ -189,8 +197,10 @@ TEST_F(TableIndexTest, SeeksScopesFiltersAndEqualKeys) {
         const char* date;
         const char* abnormal;
     };
-    const Row rows[] = {{"00000002", "20240301", "Y"}, {"00000001", "20240105", "N"},
-                        {"00000002", "20240301", "Y"}, {"00000001", "20230105", "Y"},
+    const Row rows[] = {{"00000002", "20240301", "Y"},
+                        {"00000001", "20240105", "N"},
+                        {"00000002", "20240301", "Y"},
+                        {"00000001", "20230105", "Y"},
                         {"00000003", "20240210", "N"}};
     for (const Row& r : rows) {
         t.appendBlank();
