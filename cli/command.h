@@ -28,6 +28,10 @@ const std::vector<CommandGroup>& commandGroups();
 
 // The command groups, one file each.
 int runCalc(const Invocation& inv);
+int runDbf(const Invocation& inv);
+int runImportAudiogram(const Invocation& inv);
+int runDrawAudiogram(const Invocation& inv);
+int runTransfer(const Invocation& inv);
 
 // The index commands of the dbf group (tags, index, reindex, dump --tag, seek, check);
 // -1 when args[0] is none of them.
