@@ -190,7 +190,7 @@ void BM_SqliteBuildFourIndexes(benchmark::State& state) {
 void BM_CdxSeekExact(benchmark::State& state) {
     Data& d = data();
     xbase::Table t(d.dbf, {.exclusive = state.range(0) == 1});
-    auto index = xbase::TableIndex::open(t);
+    auto index = t.structuralIndex();
     index->setActiveTag("ID");
     std::size_t found = 0;
     for (auto _ : state) {
@@ -225,7 +225,7 @@ void BM_SqliteSeekExact(benchmark::State& state) {
 void BM_CdxScanInTagOrder(benchmark::State& state) {
     Data& d = data();
     xbase::Table t(d.dbf, {.exclusive = state.range(0) == 1});
-    auto index = xbase::TableIndex::open(t);
+    auto index = t.structuralIndex();
     index->setActiveTag("ID");
     for (auto _ : state) {
         std::uint32_t rows = 0;

@@ -1,4 +1,4 @@
-// Index commands of the dbf group: tags, index, reindex, dump --tag, seek, check.
+// Index commands of the dbf group: tags, index, reindex, seek, check, and dump's --tag.
 #include "cli/command.h"
 
 #include "xbase/codepage.h"
@@ -17,7 +17,6 @@ namespace {
 const char* const kTagsUsage = "dbf tags FILE";
 const char* const kIndexUsage = "dbf index FILE --tag NAME --on EXPR";
 const char* const kReindexUsage = "dbf reindex FILE";
-const char* const kDumpUsage = "dbf dump FILE --tag NAME [--scope FROM[:TO]]";
 const char* const kSeekUsage = "dbf seek FILE --tag NAME KEY [--soft]";
 const char* const kCheckUsage = "dbf check FILE";
 
@@ -30,7 +29,7 @@ void printJson(const Invocation& inv, const QJsonDocument& doc) {
 }
 
 std::shared_ptr<xbase::TableIndex> requireIndex(xbase::Table& table) {
-    auto index = xbase::TableIndex::open(table);
+    auto index = table.structuralIndex();
     if (!index)
         throw xbase::Error(table.path().string() + " has no structural index");
     if (!index->damage().empty())
@@ -40,7 +39,7 @@ std::shared_ptr<xbase::TableIndex> requireIndex(xbase::Table& table) {
 
 int tags(const Invocation& inv, const std::string& file) {
     xbase::Table table(file, {.readOnly = true});
-    auto index = xbase::TableIndex::open(table);
+    auto index = table.structuralIndex();
     if (index && !index->damage().empty())
         throw xbase::Error(index->damage());
     QJsonArray list;
@@ -63,11 +62,9 @@ int createTag(const Invocation& inv, const std::string& file, const std::string&
               const std::string& expression) {
     xbase::Table table(file, {.exclusive = true});
     xbase::TagDefinition def{name, expression};
-    auto index = xbase::TableIndex::open(table);
+    auto index = table.structuralIndex();
     std::size_t keys = 0;
     if (!index || !index->damage().empty()) {
-        if (index)
-            table.detachIndex(index.get());
         index = xbase::TableIndex::create(table, {def});
         keys = index->tag(0).entries().size();
     } else {
@@ -84,74 +81,12 @@ int reindex(const Invocation& inv, const std::string& file) {
     xbase::Table table(file, {.exclusive = true});
     auto index = requireIndex(table);
     auto defs = index->definitions();
-    table.detachIndex(index.get());
     index.reset();
-    index = xbase::TableIndex::create(table, defs);
+    xbase::TableIndex::create(table, defs);
     QJsonArray list;
     for (const auto& def : defs)
         list.append(text(xbase::TableIndex::normalName(def.name)));
     printJson(inv, QJsonDocument(QJsonObject{{QStringLiteral("rebuilt"), list}}));
-    return 0;
-}
-
-QJsonValue fieldJson(const xbase::Table& table, std::size_t i) {
-    const xbase::FieldDef& f = table.fields()[i];
-    if (table.isNull(i))
-        return QJsonValue::Null;
-    switch (f.type) {
-    case 'N':
-    case 'F':
-    case 'I':
-    case 'Y':
-    case 'B':
-        if (f.type == 'B' && table.isBinaryField(i))
-            break;
-        return table.isBlank(i) ? QJsonValue(QJsonValue::Null) : QJsonValue(table.number(i));
-    case 'D':
-    case 'T': {
-        std::int32_t julian = table.date(i);
-        if (julian == 0)
-            return QJsonValue::Null;
-        std::string d = xbase::dtosFromJulian(julian);
-        return text(d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2));
-    }
-    case 'L':
-        return table.logical(i);
-    default:
-        break;
-    }
-    if (table.isBinaryField(i))
-        return QJsonValue::Null;
-    std::string bytes = f.type == 'M' || f.type == 'G' || f.type == 'W' || f.type == 'B'
-                            ? table.memo(i)
-                            : table.text(i);
-    while (!bytes.empty() && bytes.back() == ' ')
-        bytes.pop_back();
-    return text(xbase::toUtf8(bytes, table.codePage()));
-}
-
-int dump(const Invocation& inv, const std::string& file, const std::string& tagName,
-         const std::string& scope, bool hasScope) {
-    xbase::Table table(file, {.readOnly = true});
-    auto index = requireIndex(table);
-    index->setActiveTag(tagName);
-    std::size_t position = *index->activeTag();
-    if (hasScope) {
-        auto colon = scope.find(':');
-        std::string from = scope.substr(0, colon);
-        std::string to = colon == std::string::npos ? from : scope.substr(colon + 1);
-        index->setScope(index->keyFromText(position, from), index->keyFromText(position, to));
-    }
-    QJsonArray rows;
-    for (table.goTop(); !table.eof(); table.skip()) {
-        QJsonObject row;
-        row[QStringLiteral("_recno")] = static_cast<qint64>(table.recordNumber());
-        row[QStringLiteral("_deleted")] = table.isDeleted();
-        for (std::size_t i = 0; i < table.fieldCount(); ++i)
-            row[text(table.fields()[i].name)] = fieldJson(table, i);
-        rows.append(row);
-    }
-    printJson(inv, QJsonDocument(rows));
     return 0;
 }
 
@@ -171,7 +106,7 @@ int seek(const Invocation& inv, const std::string& file, const std::string& tagN
 
 int check(const Invocation& inv, const std::string& file) {
     xbase::Table table(file, {.readOnly = true});
-    auto index = xbase::TableIndex::open(table);
+    auto index = table.structuralIndex();
     xbase::TableIndex::CheckReport report;
     if (!index)
         report.problems.push_back(table.path().string() + " has no structural index");
@@ -204,8 +139,6 @@ int runDbfIndexCommand(const Invocation& inv) {
     args.erase(args.begin());
     std::string tagName;
     bool hasTag = takeOption(args, "--tag", tagName);
-    if (command == "dump" && !hasTag)
-        return -1; // plain dumps in record order belong to the table commands
     try {
         if (command == "tags") {
             if (args.size() != 1)
@@ -222,13 +155,6 @@ int runDbfIndexCommand(const Invocation& inv) {
             if (args.size() != 1)
                 return usageError(inv, kReindexUsage);
             return reindex(inv, args[0]);
-        }
-        if (command == "dump") {
-            std::string scope;
-            bool hasScope = takeOption(args, "--scope", scope);
-            if (args.size() != 1)
-                return usageError(inv, kDumpUsage);
-            return dump(inv, args[0], tagName, scope, hasScope);
         }
         if (command == "seek") {
             bool soft = takeFlag(args, "--soft");
@@ -248,10 +174,16 @@ int runDbfIndexCommand(const Invocation& inv) {
     return -1;
 }
 
-const char* dbfIndexUsage() {
-    return "dbf tags FILE | dbf index FILE --tag NAME --on EXPR | dbf reindex FILE |\n"
-           "      dbf dump FILE --tag NAME [--scope FROM[:TO]] |\n"
-           "      dbf seek FILE --tag NAME KEY [--soft] | dbf check FILE";
+void orderByTag(xbase::Table& table, const std::string& tag, const std::string* scope) {
+    auto index = requireIndex(table);
+    index->setActiveTag(tag);
+    if (scope) {
+        std::size_t position = *index->activeTag();
+        auto colon = scope->find(':');
+        std::string from = scope->substr(0, colon);
+        std::string to = colon == std::string::npos ? from : scope->substr(colon + 1);
+        index->setScope(index->keyFromText(position, from), index->keyFromText(position, to));
+    }
 }
 
 } // namespace zentoractl

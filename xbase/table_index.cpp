@@ -389,7 +389,7 @@ std::string TableIndex::normalName(std::string_view name) {
     return upper(trimmed(name));
 }
 
-std::shared_ptr<TableIndex> TableIndex::open(Table& table) {
+std::shared_ptr<TableIndex> TableIndex::load(Table& table) {
     const auto& path = table.structuralIndexPath();
     if (path.empty() || !std::filesystem::exists(path))
         return nullptr;
@@ -404,7 +404,6 @@ std::shared_ptr<TableIndex> TableIndex::open(Table& table) {
         index->file_.reset();
         index->bindings_.clear();
     }
-    table.attachIndex(index);
     return index;
 }
 
@@ -429,7 +428,7 @@ std::shared_ptr<TableIndex> TableIndex::create(Table& table, const std::vector<T
         if (!f)
             throw Error("cannot mark " + table.path().string() + " as indexed");
     }
-    table.attachIndex(index);
+    table.setStructuralIndex(index);
     return index;
 }
 

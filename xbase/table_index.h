@@ -58,13 +58,13 @@ private:
 // record order) drives the table's movement and seeks.
 class TableIndex final : public IndexMaintainer {
 public:
-    // Opens the table's structural index and attaches it; nullptr when the table has none.
-    // A damaged index still attaches: damage() says what is wrong and its tags refuse use,
-    // while the table works in record order.
-    static std::shared_ptr<TableIndex> open(Table& table);
+    // Opens the table's structural index (Table does this when it opens); nullptr when the
+    // table has none. A damaged index still opens: damage() says what is wrong and its tags
+    // refuse use, while the table works in record order.
+    static std::shared_ptr<TableIndex> load(Table& table);
     // Deletes the structural index and builds the given tags, in this order, from the
-    // table's records in one pass (the table should be open exclusively). Progress: records
-    // read / total.
+    // table's records in one pass (the table should be open exclusively), and makes it the
+    // table's structural index. Progress: records read / total.
     static std::shared_ptr<TableIndex> create(Table& table, const std::vector<TagDefinition>& tags,
                                               const CdxProgress& progress = {});
     ~TableIndex() override;

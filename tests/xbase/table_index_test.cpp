@@ -179,7 +179,7 @@ TEST_F(TableIndexTest, EveryTagFollowsAppendsKeyChangesDeletesAndPacks) {
         }
         // Reopened shared: the structural index comes back with the table.
         Table t(path);
-        auto index = TableIndex::open(t);
+        auto index = t.structuralIndex();
         ASSERT_NE(index, nullptr);
         EXPECT_EQ(index->tagCount(), layout.tags.size());
         EXPECT_EQ(index->tag(0).name(), layout.tags[0].name);
@@ -305,7 +305,7 @@ TEST_F(TableIndexTest, DamageIsReportedAndTheTableStillWorksInRecordOrder) {
         index->tag(0).file().createTag({"ODD", "NOSUCH", "", 4}, keys);
     }
     Table t(path);
-    auto index = TableIndex::open(t);
+    auto index = t.structuralIndex();
     ASSERT_NE(index, nullptr);
     auto problems = index->check().problems;
     ASSERT_EQ(problems.size(), 1u);
@@ -335,7 +335,7 @@ TEST_F(TableIndexTest, TwoProcessesAppendAndBothSeeOneOrder) {
     }
     auto appendSome = [&](const char* prefix) {
         Table t(path);
-        auto index = TableIndex::open(t);
+        auto index = t.structuralIndex();
         for (int i = 0; i < 200; ++i) {
             t.appendBlank();
             t.setText(0, prefix + std::to_string(i % 17));
@@ -359,7 +359,7 @@ TEST_F(TableIndexTest, TwoProcessesAppendAndBothSeeOneOrder) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     Table t(path);
-    auto index = TableIndex::open(t);
+    auto index = t.structuralIndex();
     EXPECT_EQ(t.recordCount(), 400u);
     expectTagsMatchRecords(t, *index);
 }
@@ -385,7 +385,7 @@ TEST(TableIndexFixtures, EveryStructuralIndexChecksAndSeeksFindWhatAScanFinds) {
     for (const auto& path : fixtureTables()) {
         SCOPED_TRACE(path.string());
         Table t(path, {.readOnly = true});
-        auto index = TableIndex::open(t);
+        auto index = t.structuralIndex();
         if (!index)
             continue;
         ++indexes;
