@@ -13,7 +13,9 @@ const std::vector<CommandGroup>& commandGroups() {
         {"demo", "demo DIR [--clients N] [--tests-per-client X] [--seed S]", runDemo},
         {"reindex", "reindex DIR [--pack]", runReindex},
         {"password", "password DIR master|user|maintenance  (new password on stdin)", runPassword},
-        {"dbf", "dbf info|dump|create|append|set|delete|pack|eval FILE ...", runDbf},
+        {"dbf",
+         "dbf info|dump|create|append|set|delete|pack|eval|tags|index|reindex|seek|check FILE ...",
+         runDbf},
         {"import-audiogram", "import-audiogram FILE", runImportAudiogram},
         {"draw-audiogram",
          "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "
