@@ -15,6 +15,8 @@ const std::vector<CommandGroup>& commandGroups() {
          "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "
          "[--scale N] < TEST.json",
          runDrawAudiogram},
+        {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
+         runTransfer},
     };
     return groups;
 }
