@@ -541,6 +541,8 @@ std::vector<CdxKeyList> TableIndex::collectKeys(const std::vector<const KeyMaker
                                                 const std::vector<std::size_t>& lengths,
                                                 const CdxProgress& progress) const {
     // Read the records straight from the file in large runs: the table's cursor stays put.
+    if (!table_.isReadOnly())
+        table_.flush(); // appends still buffered in the table reach the file first
     const DbfHeader& h = table_.header();
     std::uint32_t count = table_.recordCount();
     std::vector<CdxKeyList> keys;
