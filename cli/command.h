@@ -28,6 +28,9 @@ const std::vector<CommandGroup>& commandGroups();
 
 // The command groups, one file each.
 int runCalc(const Invocation& inv);
+int runDbf(const Invocation& inv);
+int runImportAudiogram(const Invocation& inv);
+int runDrawAudiogram(const Invocation& inv);
 
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);

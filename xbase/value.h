@@ -69,9 +69,20 @@ class RecordSource {
 public:
     virtual ~RecordSource() = default;
     virtual const std::vector<FieldDef>& fields() const = 0;
+    // Null only for a field whose null flag is set; a blank N field reads as 0, a blank date
+    // as Julian day 0, a blank logical as false.
     virtual Value fieldValue(std::size_t index) const = 0;
     virtual bool isDeleted() const = 0;
     virtual std::uint32_t recordNumber() const = 0;
+
+    // Fast path for expressions scanning many rows: the bytes of a Character field of the
+    // current row without a copy, valid until the row changes. Return false (the default) when
+    // they cannot be given that way or the value is null; fieldValue is used instead.
+    virtual bool characterBytes(std::size_t index, std::string_view& bytes) const {
+        (void)index;
+        (void)bytes;
+        return false;
+    }
 };
 
 } // namespace xbase

@@ -8,3 +8,10 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/test_row.cpp
     ${CMAKE_CURRENT_LIST_DIR}/threshold_set.cpp
 )
+
+# Chart drawing and file import.
+target_sources(zentora_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/audiogram_chart.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/audiogram_import.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/audiogram_report_chart.cpp
+)

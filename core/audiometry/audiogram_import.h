@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/audiometry/threshold_set.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace zentora {
+
+enum class AudiogramFileLayout { Unknown, Aurical, Affinity, Medrx };
+
+struct AudiogramImportResult {
+    // False when the file could not be read or is not well-formed; message says why.
+    bool ok = false;
+    AudiogramFileLayout layout = AudiogramFileLayout::Unknown;
+    // Thresholds written (a later point for the same slot counts again).
+    int points = 0;
+    // Why nothing or only part could be imported; empty after a plain success.
+    QString message;
+};
+
+// The file dialog's filter of the import button.
+QString AudiogramImportFilter();
+
+// Clears thresholds, then reads the file: a name ending exactly in ".xml" is read as XML,
+// anything else as the Medrx text export. On failure thresholds stay cleared.
+AudiogramImportResult ImportAudiogramFile(const QString& path, ThresholdSet& thresholds);
+
+// The two XML layouts, told apart by the root's "Action" child. Clears thresholds first.
+AudiogramImportResult ImportAudiogramXml(const QByteArray& data, ThresholdSet& thresholds);
+// The Medrx "Audiometry [Audiogram]" text export. Clears thresholds first.
+AudiogramImportResult ImportMedrxText(const QByteArray& data, ThresholdSet& thresholds);
+
+QString AudiogramFileLayoutName(AudiogramFileLayout layout);
+
+} // namespace zentora
