@@ -102,6 +102,8 @@ void drawEarChartBlock(ReportCanvas& c, double left, double top, Ear ear,
 void DrawLossEarChart(QPainter& painter, Ear ear, const LossDetail& detail, bool withBone,
                       const Settings& settings) {
     painter.fillRect(QRect(0, 0, kLossChartWidth, kLossChartHeight), Qt::white);
+    // Points past the image (a no response at a Db Max beyond 95 dB) are cut off at its edge.
+    painter.setClipRect(QRect(0, 0, kLossChartWidth, kLossChartHeight), Qt::IntersectClip);
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
     for (int x : kLossChartX)
         painter.drawLine(x, 0, x, kLossChartHeight);

@@ -1,6 +1,13 @@
 #include "tests/core/reports/report_fixture.h"
 
 #include "core/audiometry/test_encoding.h"
+#include "core/data/code_page.h"
+#include "core/data/schema.h"
+#include "xbase/table.h"
+
+#include <QDir>
+
+#include <algorithm>
 
 using namespace zentora;
 
@@ -87,6 +94,54 @@ MemoryTestRow sampleTest(const QDate& date, const QString& airSlots, const QStri
     t.setText(testfield::MEMO, QStringLiteral("Mild loss at 4 kHz in the right ear."));
     t.setEditing(false);
     return t;
+}
+
+static void writeTable(const QString& folder, TableId id, const std::vector<MemoryTestRow>& rows,
+                       const std::vector<int>& deleted) {
+    const TableSpec& spec = TableSpecFor(id);
+    std::vector<xbase::FieldDef> defs;
+    for (const FieldSpec& f : spec.fields)
+        defs.push_back({f.name.toStdString(), f.typeLetter(), std::uint8_t(f.width()),
+                        std::uint8_t(f.decimals()), 0});
+    const std::string path = QDir(folder).filePath(spec.fileName.toUpper()).toStdString();
+    xbase::createTable(path, defs);
+    xbase::Table table(path, {true, false});
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        table.appendBlank();
+        for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+            const FieldSpec& f = spec.fields[i];
+            const MemoryTestRow& row = rows[r];
+            if (!row.has(f.name))
+                continue;
+            switch (f.kind) {
+            case FieldKind::Date:
+                if (row.date(f.name).isValid())
+                    table.setDate(i, std::int32_t(row.date(f.name).toJulianDay()));
+                break;
+            case FieldKind::SmallNumber:
+            case FieldKind::RealNumber:
+                table.setNumber(i, row.number(f.name));
+                break;
+            case FieldKind::Memo:
+            case FieldKind::BinaryMemo:
+                table.setMemo(i, toWindows1252(row.text(f.name)));
+                break;
+            case FieldKind::Character:
+                table.setText(i, toWindows1252(row.text(f.name)));
+                break;
+            }
+        }
+        table.post();
+        if (std::find(deleted.begin(), deleted.end(), int(r)) != deleted.end())
+            table.deleteRecord();
+    }
+    table.close();
+}
+
+void writeDataFolder(const QString& folder, const std::vector<MemoryTestRow>& clients,
+                     const std::vector<MemoryTestRow>& tests, const std::vector<int>& deleted) {
+    writeTable(folder, TableId::Client, clients, {});
+    writeTable(folder, TableId::Test, tests, deleted);
 }
 
 } // namespace reporttest

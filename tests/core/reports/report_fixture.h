@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QString>
 
+#include <vector>
+
 namespace reporttest {
 
 // A practice with a heading, free questions and day-month-year dates.
@@ -19,5 +21,11 @@ zentora::MemoryTestRow sampleTest(const QDate& date, const QString& airSlots,
                                   const QString& fahlRight = QStringLiteral(" 30"));
 // 22 slot texts joined: left ear then right ear.
 QString slotTexts(std::initializer_list<const char*> left, std::initializer_list<const char*> right);
+
+// Writes Z_CLIENT.DBF and Z_TEST.DBF of the data folder with these rows (tests with a
+// deleted mark when `deleted` holds their position).
+void writeDataFolder(const QString& folder, const std::vector<zentora::MemoryTestRow>& clients,
+                     const std::vector<zentora::MemoryTestRow>& tests,
+                     const std::vector<int>& deleted = {});
 
 } // namespace reporttest
