@@ -31,6 +31,7 @@ int runCalc(const Invocation& inv);
 int runDbf(const Invocation& inv);
 int runImportAudiogram(const Invocation& inv);
 int runDrawAudiogram(const Invocation& inv);
+int runReport(const Invocation& inv);
 
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);

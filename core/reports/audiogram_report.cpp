@@ -47,9 +47,8 @@ void buildTop(ReportForm& form, const TestRow& client, const TestRow& test,
         const QFont bold = c.font(10, true);
         c.text(QRectF(0, 26, 12, 5), QStringLiteral("Site:"), plain);
         c.text(QRectF(12, 26, 80, 5), test.text(testfield::SITE).trimmed(), plain);
-        c.text(QRectF(95, 26, 95, 5), QStringLiteral("Audiologist: ") +
-                                          test.text(testfield::TESTER).trimmed(),
-               plain);
+        c.text(QRectF(95, 26, 95, 5),
+               QStringLiteral("Audiologist: ") + test.text(testfield::TESTER).trimmed(), plain);
 
         const QRectF box(0, 33, c.width(), 26);
         c.frame(box);
@@ -116,72 +115,75 @@ struct LossColumn {
     int frequency;
     const char16_t* heading;
 };
-constexpr LossColumn kLossColumns[] = {{F500, u".5k"},  {F1000, u"1k"}, {F1500, u"1.5k"},
-                                       {F2000, u"2k"},  {F3000, u"3k"}, {F4000, u"4k"},
-                                       {F6000, u"6k"},  {F8000, u"8k"}};
+constexpr LossColumn kLossColumns[] = {{F500, u".5k"}, {F1000, u"1k"}, {F1500, u"1.5k"},
+                                       {F2000, u"2k"}, {F3000, u"3k"}, {F4000, u"4k"},
+                                       {F6000, u"6k"}, {F8000, u"8k"}};
 
 void buildLoss(ReportForm& form, const TestRow& test, const ThresholdSet& thresholds,
                const Settings& settings, bool fitted1500) {
-    form.addBand(BandKind::Detail, 52, [&test, &thresholds, &settings, fitted1500](
-                                           ReportCanvas& c) {
-        const QFont plain = c.font(10);
-        const QFont bold = c.font(10, true);
-        c.text(QRectF(0, 1, 40, 5), QStringLiteral("Air test"), bold);
-        const double labelWidth = 20, cell = 16, top = 7, row = 5.5;
-        const double gridWidth = labelWidth + cell * 8;
-        c.frame(QRectF(0, top, gridWidth, row * 3));
-        c.line(0, top + row, gridWidth, top + row);
-        for (int i = 0; i < 8; ++i) {
-            const auto& column = kLossColumns[i];
-            const double x = labelWidth + i * cell;
-            c.line(x, top, x, top + row * 3);
-            const bool shown = column.frequency != F1500 || fitted1500;
-            if (!shown)
-                continue;
-            c.text(QRectF(x, top, cell, row), QString::fromUtf16(column.heading), bold,
-                   Qt::AlignCenter);
-            for (int ear = 0; ear < 2; ++ear) {
-                const QString slot = thresholds.airAt(Ear(ear), column.frequency);
-                c.text(QRectF(x, top + row * (ear + 1), cell, row),
-                       slot.trimmed().isEmpty() ? kNoResult : slot, plain, Qt::AlignCenter);
+    form.addBand(
+        BandKind::Detail, 52, [&test, &thresholds, &settings, fitted1500](ReportCanvas& c) {
+            const QFont plain = c.font(10);
+            const QFont bold = c.font(10, true);
+            c.text(QRectF(0, 1, 40, 5), QStringLiteral("Air test"), bold);
+            const double labelWidth = 20, cell = 16, top = 7, row = 5.5;
+            const double gridWidth = labelWidth + cell * 8;
+            c.frame(QRectF(0, top, gridWidth, row * 3));
+            c.line(0, top + row, gridWidth, top + row);
+            for (int i = 0; i < 8; ++i) {
+                const auto& column = kLossColumns[i];
+                const double x = labelWidth + i * cell;
+                c.line(x, top, x, top + row * 3);
+                const bool shown = column.frequency != F1500 || fitted1500;
+                if (!shown)
+                    continue;
+                c.text(QRectF(x, top, cell, row), QString::fromUtf16(column.heading), bold,
+                       Qt::AlignCenter);
+                for (int ear = 0; ear < 2; ++ear) {
+                    const QString slot = thresholds.airAt(Ear(ear), column.frequency);
+                    c.text(QRectF(x, top + row * (ear + 1), cell, row),
+                           slot.trimmed().isEmpty() ? kNoResult : slot, plain, Qt::AlignCenter);
+                }
             }
-        }
-        c.text(QRectF(1.5, top + row, labelWidth, row), QStringLiteral("Left"), plain);
-        c.text(QRectF(1.5, top + row * 2, labelWidth, row), QStringLiteral("Right"), plain);
+            c.text(QRectF(1.5, top + row, labelWidth, row), QStringLiteral("Left"), plain);
+            c.text(QRectF(1.5, top + row * 2, labelWidth, row), QStringLiteral("Right"), plain);
 
-        // The findings under the grid, one column per finding and a row per ear.
-        const double fTop = top + row * 3 + 3;
-        const double fx[] = {20, 55, 90, 115, 145};
-        c.text(QRectF(fx[0], fTop, 34, row), QStringLiteral("Visual exam"), bold);
-        c.text(QRectF(fx[1], fTop, 34, row), QStringLiteral("Hearing Test"), bold);
-        if (settings.PrintLoss) {
-            c.text(QRectF(fx[2], fTop, 24, row), QStringLiteral("% Loss"), bold);
-            c.text(QRectF(fx[3], fTop, 28, row), QStringLiteral("Binaural"), bold);
-        }
-        c.text(QRectF(fx[4], fTop, 24, row), QStringLiteral("3FAHL"), bold);
-        const QString visual[2] = {test.text(testfield::VISUAL_L), test.text(testfield::VISUAL_R)};
-        const QString norm[2] = {test.text(testfield::AIRNORM_L), test.text(testfield::AIRNORM_R)};
-        const QString percent[2] = {test.text(testfield::PER_LEFT), test.text(testfield::PER_RIGHT)};
-        const QString fahl[2] = {test.text(testfield::FAHLL), test.text(testfield::FAHLR)};
-        for (int ear = 0; ear < 2; ++ear) {
-            const double y = fTop + row * (ear + 1);
-            c.text(QRectF(1.5, y, 18, row),
-                   ear == 0 ? QStringLiteral("Left") : QStringLiteral("Right"), plain);
-            c.text(QRectF(fx[0], y, 34, row), visual[ear].trimmed(), plain);
-            c.text(QRectF(fx[1], y, 34, row),
-                   norm[ear].trimmed() == QStringLiteral("N") ? QStringLiteral("Normal")
-                                                              : QStringLiteral("Abnormal"),
-                   plain);
+            // The findings under the grid, one column per finding and a row per ear.
+            const double fTop = top + row * 3 + 3;
+            const double fx[] = {20, 55, 90, 115, 145};
+            c.text(QRectF(fx[0], fTop, 34, row), QStringLiteral("Visual exam"), bold);
+            c.text(QRectF(fx[1], fTop, 34, row), QStringLiteral("Hearing Test"), bold);
+            if (settings.PrintLoss) {
+                c.text(QRectF(fx[2], fTop, 24, row), QStringLiteral("% Loss"), bold);
+                c.text(QRectF(fx[3], fTop, 28, row), QStringLiteral("Binaural"), bold);
+            }
+            c.text(QRectF(fx[4], fTop, 24, row), QStringLiteral("3FAHL"), bold);
+            const QString visual[2] = {test.text(testfield::VISUAL_L),
+                                       test.text(testfield::VISUAL_R)};
+            const QString norm[2] = {test.text(testfield::AIRNORM_L),
+                                     test.text(testfield::AIRNORM_R)};
+            const QString percent[2] = {test.text(testfield::PER_LEFT),
+                                        test.text(testfield::PER_RIGHT)};
+            const QString fahl[2] = {test.text(testfield::FAHLL), test.text(testfield::FAHLR)};
+            for (int ear = 0; ear < 2; ++ear) {
+                const double y = fTop + row * (ear + 1);
+                c.text(QRectF(1.5, y, 18, row),
+                       ear == 0 ? QStringLiteral("Left") : QStringLiteral("Right"), plain);
+                c.text(QRectF(fx[0], y, 34, row), visual[ear].trimmed(), plain);
+                c.text(QRectF(fx[1], y, 34, row),
+                       norm[ear].trimmed() == QStringLiteral("N") ? QStringLiteral("Normal")
+                                                                  : QStringLiteral("Abnormal"),
+                       plain);
+                if (settings.PrintLoss)
+                    c.text(QRectF(fx[2], y, 24, row), percent[ear].trimmed() + u'%', plain);
+                c.text(QRectF(fx[4], y, 24, row), fahl[ear].trimmed(), plain);
+            }
             if (settings.PrintLoss)
-                c.text(QRectF(fx[2], y, 24, row), percent[ear].trimmed() + u'%', plain);
-            c.text(QRectF(fx[4], y, 24, row), fahl[ear].trimmed(), plain);
-        }
-        if (settings.PrintLoss)
-            c.text(QRectF(fx[3], fTop + row, 28, row),
-                   test.text(testfield::BINAURAL).trimmed() + u'%', plain);
-        c.text(QRectF(0, fTop + row * 3 + 1, c.width(), row),
-               LossMethodCaption(lossSettingsFrom(settings)), plain);
-    });
+                c.text(QRectF(fx[3], fTop + row, 28, row),
+                       test.text(testfield::BINAURAL).trimmed() + u'%', plain);
+            c.text(QRectF(0, fTop + row * 3 + 1, c.width(), row),
+                   LossMethodCaption(lossSettingsFrom(settings)), plain);
+        });
 }
 
 void buildInterpretation(ReportForm& form, const QString& memo, const Settings& settings) {
@@ -204,8 +206,8 @@ void buildBottom(ReportForm& form, const TestRow& test, const Settings& settings
             c.image(QRectF(22, 10, 51, 10), signature);
         c.line(0, 23, c.width(), 23, 0.3);
         const QFont small = c.font(8);
-        c.text(QRectF(0, 24, 60, 4.5), QStringLiteral("Printed:  ") + ReportDateText(settings, printDate),
-               small);
+        c.text(QRectF(0, 24, 60, 4.5),
+               QStringLiteral("Printed:  ") + ReportDateText(settings, printDate), small);
         c.text(QRectF(c.width() / 2 - 20, 24, 40, 4.5),
                QStringLiteral("Page: ") + QString::number(c.pageNumber()), small, Qt::AlignCenter);
         c.text(QRectF(c.width() - 100, 24, 100, 4.5), ReportCreditLine(settings), small,

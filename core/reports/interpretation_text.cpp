@@ -39,12 +39,13 @@ bool IsDamagedRtf(const QString& memo, const QTextDocument& read) {
 QString RtfPlainWords(const QString& rtf) {
     QString text = rtf;
     // Groups that hold no text of the document: font and colour tables, style sheets, pictures.
-    static const QRegularExpression tables(
-        QStringLiteral(R"(\{\\(\*|fonttbl|colortbl|stylesheet|info|pict)[^{}]*(\{[^{}]*\}[^{}]*)*\})"));
+    static const QRegularExpression tables(QStringLiteral(
+        R"(\{\\(\*|fonttbl|colortbl|stylesheet|info|pict)[^{}]*(\{[^{}]*\}[^{}]*)*\})"));
     text.remove(tables);
     static const QRegularExpression breaks(QStringLiteral(R"(\\(par|line)\b ?)"));
     text.replace(breaks, QStringLiteral("\n"));
-    static const QRegularExpression controls(QStringLiteral(R"(\\[a-zA-Z]+-?\d* ?|\\'[0-9a-fA-F]{2}|\\.)"));
+    static const QRegularExpression controls(
+        QStringLiteral(R"(\\[a-zA-Z]+-?\d* ?|\\'[0-9a-fA-F]{2}|\\.)"));
     text.remove(controls);
     text.remove(u'{');
     text.remove(u'}');

@@ -20,8 +20,8 @@ constexpr int kLossChartWidth = 242;
 constexpr int kLossChartHeight = 240;
 const char16_t* const kChartCaptions[kLossFrequencyCount] = {u".5k", u"1k", u"1.5k", u"2k",
                                                              u"3k",  u"4k", u"6k",   u"8k"};
-const char16_t* const kRowCaptions[kLossFrequencyCount] = {
-    u"0.5kHz", u"1kHz", u"1.5kHz", u"2kHz", u"3kHz", u"4kHz", u"6kHz", u"8kHz"};
+const char16_t* const kRowCaptions[kLossFrequencyCount] = {u"0.5kHz", u"1kHz", u"1.5kHz", u"2kHz",
+                                                           u"3kHz",   u"4kHz", u"6kHz",   u"8kHz"};
 
 // Chart pixels to millimetres on the page.
 constexpr double kChartMm = 0.28;
@@ -71,8 +71,8 @@ QString conductionWord(Conduction conduction) {
                                           : QStringLiteral("Air conduction ");
 }
 
-void drawEarChartBlock(ReportCanvas& c, double left, double top, Ear ear,
-                       const LossDetail& detail, bool withBone, const Settings& settings) {
+void drawEarChartBlock(ReportCanvas& c, double left, double top, Ear ear, const LossDetail& detail,
+                       bool withBone, const Settings& settings) {
     const QFont small = c.font(7);
     for (int f = 0; f < kLossFrequencyCount; ++f) {
         // Captions sit over their column, a little to the left as on the screen.
@@ -86,8 +86,8 @@ void drawEarChartBlock(ReportCanvas& c, double left, double top, Ear ear,
         c.text(QRectF(left - 9, y - 2, 8, 4), QString::number(db), small,
                Qt::AlignRight | Qt::AlignVCenter);
     }
-    const QRectF target = c.toDevice(
-        QRectF(left, top, kLossChartWidth * kChartMm, kLossChartHeight * kChartMm));
+    const QRectF target =
+        c.toDevice(QRectF(left, top, kLossChartWidth * kChartMm, kLossChartHeight * kChartMm));
     QPainter& p = c.painter();
     p.save();
     p.translate(target.topLeft());
@@ -252,8 +252,8 @@ void BuildLossReport(ReportDocument& document, const TestRow& client, const Test
             c.text(QRectF(1, y, tLabel, row),
                    ear == 0 ? QStringLiteral("Left") : QStringLiteral("Right"), plain);
             for (int f = 0; f < kLossFrequencyCount; ++f)
-                c.text(QRectF(tLabel + f * tCell, y, tCell, row), detail.threshold[ear][f].trimmed(),
-                       plain, Qt::AlignCenter);
+                c.text(QRectF(tLabel + f * tCell, y, tCell, row),
+                       detail.threshold[ear][f].trimmed(), plain, Qt::AlignCenter);
             c.text(QRectF(tLabel + 8 * tCell, y, 8, row), QStringLiteral("dB"), plain);
             y += row;
         }
@@ -278,8 +278,8 @@ void BuildLossReport(ReportDocument& document, const TestRow& client, const Test
 
     form.addBand(BandKind::PageFooter, 6, [&settings, printDate](ReportCanvas& c) {
         const QFont small = c.font(8);
-        c.text(QRectF(0, 1, 60, 4.5), QStringLiteral("Printed:  ") + ReportDateText(settings, printDate),
-               small);
+        c.text(QRectF(0, 1, 60, 4.5),
+               QStringLiteral("Printed:  ") + ReportDateText(settings, printDate), small);
         c.text(QRectF(c.width() / 2 - 20, 1, 40, 4.5),
                QStringLiteral("Page  ") + QString::number(c.pageNumber()), small, Qt::AlignCenter);
         c.text(QRectF(c.width() - 100, 1, 100, 4.5), ReportCreditLine(settings), small,

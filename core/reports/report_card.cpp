@@ -13,8 +13,8 @@ namespace zentora {
 
 namespace {
 
-const char16_t* const kColumnHeads[12] = {u"125", u".25", u".5k", u".75k", u"1k",  u"1.5k",
-                                          u"2k",  u"3k",  u"4k",  u"6k",   u"8k",  u"3fahl"};
+const char16_t* const kColumnHeads[12] = {u"125", u".25", u".5k", u".75k", u"1k", u"1.5k",
+                                          u"2k",  u"3k",  u"4k",  u"6k",   u"8k", u"3fahl"};
 constexpr double kDateWidth = 19;
 
 // What the card keeps while it runs.
@@ -127,8 +127,8 @@ void BuildReportCard(ReportDocument& document, const TestRow& client, ReportTest
         c.text(QRectF(0, 5, kDateWidth, 5), QStringLiteral("Date"), bold);
         c.text(QRectF(columnX(c, 0), 0, columnWidth(c) * 12, 5), QStringLiteral("Left ear"), bold,
                Qt::AlignCenter);
-        c.text(QRectF(columnX(c, 12), 0, columnWidth(c) * 12, 5), QStringLiteral("Right ear"),
-               bold, Qt::AlignCenter);
+        c.text(QRectF(columnX(c, 12), 0, columnWidth(c) * 12, 5), QStringLiteral("Right ear"), bold,
+               Qt::AlignCenter);
         for (int i = 0; i < 24; ++i)
             c.text(QRectF(columnX(c, i), 5.5, columnWidth(c), 5),
                    QString::fromUtf16(kColumnHeads[i % 12]), small, Qt::AlignCenter);
@@ -180,7 +180,8 @@ void BuildReportCard(ReportDocument& document, const TestRow& client, ReportTest
             const int r = kEarFrequencyCount + i;
             cells[12 + i] = SlotChangeText(state->firstSlots[r], state->lastSlots[r]);
         }
-        cells[11] = FahlChangeText(state->fahlLeft.value(0), state->fahlLeft.value(state->count - 1));
+        cells[11] =
+            FahlChangeText(state->fahlLeft.value(0), state->fahlLeft.value(state->count - 1));
         cells[23] =
             FahlChangeText(state->fahlRight.value(0), state->fahlRight.value(state->count - 1));
         c.painter().save();
@@ -207,8 +208,8 @@ void BuildReportCard(ReportDocument& document, const TestRow& client, ReportTest
         c.frame(QRectF(15, 11.8, 3.4, 3.4), 0.2);
         c.text(QRectF(30, 11, 22, 5), QStringLiteral("Recall date:"), plain);
         c.text(QRectF(52, 11, 50, 5), QStringLiteral("____/____/________"), plain);
-        c.text(QRectF(0, 17, 60, 4.5), QStringLiteral("Printed:  ") + ReportDateText(settings, printDate),
-               small);
+        c.text(QRectF(0, 17, 60, 4.5),
+               QStringLiteral("Printed:  ") + ReportDateText(settings, printDate), small);
         c.text(QRectF(c.width() / 2 - 20, 17, 40, 4.5),
                QStringLiteral("Page  ") + QString::number(c.pageNumber()), small, Qt::AlignCenter);
         c.text(QRectF(c.width() - 100, 17, 100, 4.5), ReportCreditLine(settings), small,

@@ -124,7 +124,8 @@ void DrawPracticeHeading(ReportCanvas& canvas, const Settings& settings, double 
     const QRectF column(canvas.width() - width, top, width, 4.6);
     for (int i = 0; i < 5; ++i)
         canvas.text(column.translated(0, i * 4.6), lines[i],
-                    canvas.font(10, i == 0 && settings.NameBold), Qt::AlignRight | Qt::AlignVCenter);
+                    canvas.font(10, i == 0 && settings.NameBold),
+                    Qt::AlignRight | Qt::AlignVCenter);
 }
 
 double QuestionsBandHeight(int rows) {

@@ -81,8 +81,8 @@ QImage SignatureImage(const QString& dataFolder, const QString& tester);
 std::array<QString, 5> TopPracticeHeading(const Settings& settings);
 
 // Client block texts.
-QString ClientNameLine(const TestRow& client);    // TITLE NAME SURNAME
-QString ClientCityLine(const TestRow& client);    // CITY STATE ZIP
+QString ClientNameLine(const TestRow& client);                    // TITLE NAME SURNAME
+QString ClientCityLine(const TestRow& client);                    // CITY STATE ZIP
 std::array<QString, 3> ClientAddressLines(const TestRow& client); // street and the two below
 QString ReportDateText(const Settings& settings, const QDate& date);
 QString FieldDateText(const Settings& settings, const TestRow& row, const QString& field);

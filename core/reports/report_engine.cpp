@@ -35,20 +35,22 @@ QPageLayout PageSettings::pageLayout() const {
 
 const QStringList& PaperTrayNames() {
     static const QStringList names = {
-        QStringLiteral("First"),       QStringLiteral("Upper"),        QStringLiteral("Lower"),
-        QStringLiteral("Middle"),      QStringLiteral("Manual"),       QStringLiteral("Envelope"),
-        QStringLiteral("EnvManual"),   QStringLiteral("Auto"),         QStringLiteral("Tractor"),
-        QStringLiteral("SmallFormat"), QStringLiteral("LargeFormat"),  QStringLiteral("LargeCapacity"),
+        QStringLiteral("First"),       QStringLiteral("Upper"),
+        QStringLiteral("Lower"),       QStringLiteral("Middle"),
+        QStringLiteral("Manual"),      QStringLiteral("Envelope"),
+        QStringLiteral("EnvManual"),   QStringLiteral("Auto"),
+        QStringLiteral("Tractor"),     QStringLiteral("SmallFormat"),
+        QStringLiteral("LargeFormat"), QStringLiteral("LargeCapacity"),
         QStringLiteral("Cassette"),    QStringLiteral("Last")};
     return names;
 }
 
 PageSettings ReportPageSettings(const Settings& settings) {
     PageSettings page;
-    page.paper = settings.PaperSize.trimmed().compare(QStringLiteral("Letter"),
-                                                      Qt::CaseInsensitive) == 0
-                     ? PaperKind::Letter
-                     : PaperKind::A4;
+    page.paper =
+        settings.PaperSize.trimmed().compare(QStringLiteral("Letter"), Qt::CaseInsensitive) == 0
+            ? PaperKind::Letter
+            : PaperKind::A4;
     page.topMm = std::clamp(settings.TopMargins.Report, 0, 100);
     page.leftMm = std::clamp(settings.LeftMargins.Report, 0, 100);
     page.fontFamily = settings.ReportFont.trimmed().isEmpty() ? QStringLiteral("Arial")
@@ -112,8 +114,8 @@ void ReportCanvas::checkBox(const QRectF& mm, bool checked) {
     frame(mm, 0.2);
     if (!checked)
         return;
-    const QRectF r = mm.adjusted(mm.width() * 0.2, mm.height() * 0.2, -mm.width() * 0.2,
-                                 -mm.height() * 0.2);
+    const QRectF r =
+        mm.adjusted(mm.width() * 0.2, mm.height() * 0.2, -mm.width() * 0.2, -mm.height() * 0.2);
     line(r.left(), r.center().y(), r.left() + r.width() * 0.4, r.bottom(), 0.3);
     line(r.left() + r.width() * 0.4, r.bottom(), r.right(), r.top(), 0.3);
 }

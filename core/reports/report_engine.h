@@ -88,8 +88,16 @@ private:
     QString family_ = QStringLiteral("Arial");
 };
 
-enum class BandKind { Title, PageHeader, GroupHeader, Detail, SubDetail, GroupFooter, Summary,
-                      PageFooter };
+enum class BandKind {
+    Title,
+    PageHeader,
+    GroupHeader,
+    Detail,
+    SubDetail,
+    GroupFooter,
+    Summary,
+    PageFooter
+};
 
 struct Band {
     BandKind kind = BandKind::Detail;

@@ -73,8 +73,9 @@ ReportOutcome WriteReportPdf(ReportDocument& document, const QString& path,
                              const PdfOptions& options) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return ReportOutcome::failed(QStringLiteral("The PDF file %1 cannot be written: %2")
-                                         .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+        return ReportOutcome::failed(
+            QStringLiteral("The PDF file %1 cannot be written: %2")
+                .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
     QByteArray bytes;
     try {
         bytes = RenderReportPdf(document, options);
@@ -83,8 +84,9 @@ ReportOutcome WriteReportPdf(ReportDocument& document, const QString& path,
         return ReportOutcome::failed(QString::fromStdString(e.what()));
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return ReportOutcome::failed(QStringLiteral("The PDF file %1 cannot be written: %2")
-                                         .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+        return ReportOutcome::failed(
+            QStringLiteral("The PDF file %1 cannot be written: %2")
+                .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
     return ReportOutcome::done();
 }
 

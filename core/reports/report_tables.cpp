@@ -22,7 +22,8 @@ std::vector<std::size_t> MemoryTestTable::order() const {
         if (visible(i))
             out.push_back(i);
     std::stable_sort(out.begin(), out.end(), [this](std::size_t a, std::size_t b) {
-        return entries_[a].row.date(testfield::DATETEST) < entries_[b].row.date(testfield::DATETEST);
+        return entries_[a].row.date(testfield::DATETEST) <
+               entries_[b].row.date(testfield::DATETEST);
     });
     return out;
 }
@@ -93,11 +94,11 @@ std::function<void()> MemoryTestTable::remember() {
 MemoryTestRow SnapshotRow(const ReportTestTable& tests) {
     using namespace testfield;
     static const QString textFields[] = {
-        ID,        TESTTYPE,  TESTER,    TITLE,     APPRO_NO,  REFEREE,    GROUP,   SITE,
-        AGE,       FREEF,     AIRHL,     AIR,       BONE,      AMASK,      BMASK,   MAKE1,
-        CAL1,      SN1,       VISUAL_L,  VISUAL_R,  AIRNORM_L, AIRNORM_R,  ABNORMAL, PER_LEFT,
-        PER_RIGHT, BINAURAL,  FAHLL,     FAHLR,     HISTCHANGE, DIZZINESS, RINGING, COLDS,
-        DISCHARGES, MUMPS,    OTHER1,    OTHER2,    OTHER3};
+        ID,         TESTTYPE, TESTER,   TITLE,    APPRO_NO,   REFEREE,   GROUP,    SITE,
+        AGE,        FREEF,    AIRHL,    AIR,      BONE,       AMASK,     BMASK,    MAKE1,
+        CAL1,       SN1,      VISUAL_L, VISUAL_R, AIRNORM_L,  AIRNORM_R, ABNORMAL, PER_LEFT,
+        PER_RIGHT,  BINAURAL, FAHLL,    FAHLR,    HISTCHANGE, DIZZINESS, RINGING,  COLDS,
+        DISCHARGES, MUMPS,    OTHER1,   OTHER2,   OTHER3};
     const TestRow& row = tests.current();
     MemoryTestRow copy;
     for (const QString& field : textFields)

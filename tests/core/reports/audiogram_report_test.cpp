@@ -39,8 +39,8 @@ struct Fixture {
                   const char* file = "audiogram.pdf", bool fromClientPage = false) {
         const QString path = QString::fromStdString((dir / file).string());
         PdfFileDestination destination(path, {});
-        const ReportOutcome outcome = PrintAudiogramReport(client, tests, fromClientPage, settings,
-                                                           options, destination);
+        const ReportOutcome outcome =
+            PrintAudiogramReport(client, tests, fromClientPage, settings, options, destination);
         EXPECT_TRUE(outcome.ok()) << outcome.message.toStdString();
         lastPath = path;
         return pdfText(path);
@@ -86,10 +86,12 @@ TEST(AudiogramReport, EveryPieceInOrderWithItsTextsAndFields) {
                     .contains(QStringLiteral("Fax: 08 9123 4568")));
     // Client and test block.
     EXPECT_TRUE(lineWith(text, QStringLiteral("Site:")).contains(QStringLiteral("North Mine")));
-    EXPECT_TRUE(lineWith(text, QStringLiteral("Audiologist:")).contains(QStringLiteral("Jo Tester")));
+    EXPECT_TRUE(
+        lineWith(text, QStringLiteral("Audiologist:")).contains(QStringLiteral("Jo Tester")));
     EXPECT_TRUE(lineWith(text, QStringLiteral("Referred by:")).contains(QStringLiteral("Dr Wong")));
     EXPECT_TRUE(lineWith(text, QStringLiteral("Tested:")).contains(QStringLiteral("02/05/2024")));
-    EXPECT_TRUE(lineWith(text, QStringLiteral("Phone:")).contains(QStringLiteral("9335 1111 9335 2222")));
+    EXPECT_TRUE(
+        lineWith(text, QStringLiteral("Phone:")).contains(QStringLiteral("9335 1111 9335 2222")));
     EXPECT_TRUE(lineWith(text, QStringLiteral("DOB:")).contains(QStringLiteral("15/03/1970")));
     EXPECT_TRUE(lineWith(text, QStringLiteral("ID:")).contains(QStringLiteral("LEE00001")));
     EXPECT_TRUE(text.contains(QStringLiteral("Medical Record No:")));
@@ -138,12 +140,21 @@ TEST(AudiogramReport, PieceListFollowsTheSettingsAndTheStimulus) {
         const MemoryTestRow* test;
         QStringList pieces;
     } cases[] = {
-        {true, true, false, &headphones,
+        {true,
+         true,
+         false,
+         &headphones,
          {"TFrmPtBlank", "TFrmPtTop", "TFrmPcQuest", "TFrmPtQuest", "TFrmPtGrafS", "TFrmPtLoss",
           "TFrmPtInt", "TFrmPtBot"}},
-        {false, false, true, &headphones,
+        {false,
+         false,
+         true,
+         &headphones,
          {"TFrmPtBlank", "TFrmPtTop", "TFrmPtGrafD", "TFrmPtLoss", "TFrmPtInt", "TFrmPtBot"}},
-        {true, false, true, &freeField,
+        {true,
+         false,
+         true,
+         &freeField,
          {"TFrmPtBlank", "TFrmPtTop", "TFrmPcQuest", "TFrmPtGrafS", "TFrmPtLoss", "TFrmPtInt",
           "TFrmPtBot"}},
     };
@@ -204,7 +215,8 @@ TEST(AudiogramReport, FromTheClientPageTheLatestTestPrintsAndThePositionComesBac
 
 TEST(AudiogramReport, PositionIsRestoredAfterAnError) {
     Fixture f;
-    auto tests = f.table({sampleTest(QDate(2023, 1, 10), kAir), sampleTest(QDate(2024, 5, 2), kAir)});
+    auto tests =
+        f.table({sampleTest(QDate(2023, 1, 10), kAir), sampleTest(QDate(2024, 5, 2), kAir)});
     tests.goTo(1);
     class Failing : public ReportDestination {
     public:

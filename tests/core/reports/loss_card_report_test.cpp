@@ -29,9 +29,8 @@ struct Fixture {
     static MemoryTestTable table(std::vector<MemoryTestRow> tests, std::vector<int> deleted = {}) {
         std::vector<MemoryTestTable::Entry> entries;
         for (std::size_t i = 0; i < tests.size(); ++i)
-            entries.push_back({tests[i],
-                               std::find(deleted.begin(), deleted.end(), int(i)) != deleted.end(),
-                               0});
+            entries.push_back(
+                {tests[i], std::find(deleted.begin(), deleted.end(), int(i)) != deleted.end(), 0});
         return MemoryTestTable(std::move(entries));
     }
 
@@ -110,7 +109,8 @@ TEST(LossReport, LaysOutTheCalculationWithoutWritingItBack) {
               QStringLiteral("Right 20 30 35 40 50 60 V 70 dB"));
     EXPECT_TRUE(text.contains(QStringLiteral("Calculation method :")));
     EXPECT_TRUE(text.contains(QStringLiteral("Comments:")));
-    EXPECT_TRUE(lineWith(text, QStringLiteral("Tested by:")).contains(QStringLiteral("02/05/2024")));
+    EXPECT_TRUE(
+        lineWith(text, QStringLiteral("Tested by:")).contains(QStringLiteral("02/05/2024")));
     EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:")).contains(QStringLiteral("Page 1")));
     // The row keeps its stored figures.
     EXPECT_EQ(tests.current().text(testfield::PER_LEFT), QStringLiteral(" 12.3"));
@@ -150,8 +150,14 @@ TEST(LossReport, EarChartJoinsAcrossAGapAndDrawsNoResponseAtDbMax) {
     for (auto& ear : detail.threshold)
         ear.fill(kNoResult);
     // 0.5k 20, 1k 30, 1.5k gap, 2k 40, 3k no response.
-    detail.threshold[0] = {QStringLiteral(" 20"), QStringLiteral(" 30"), kNoResult,
-                           QStringLiteral(" 40"), kNoResponse, kNoResult, kNoResult, kNoResult};
+    detail.threshold[0] = {QStringLiteral(" 20"),
+                           QStringLiteral(" 30"),
+                           kNoResult,
+                           QStringLiteral(" 40"),
+                           kNoResponse,
+                           kNoResult,
+                           kNoResult,
+                           kNoResult};
     QImage image(242, 240, QImage::Format_RGB32);
     QPainter painter(&image);
     DrawLossEarChart(painter, Ear::Left, detail, false, s);
@@ -198,12 +204,11 @@ TEST(ReportCard, EveryLiveTestOldestFirstThenTheChangeOnItsOwnPage) {
     const QString deleted =
         slotTexts({"90", "90", "90", "90", "90", "90", "90", "90", "90", "90", "90"},
                   {"90", "90", "90", "90", "90", "90", "90", "90", "90", "90", "90"});
-    auto tests = f.table({sampleTest(QDate(2024, 5, 2), later, QStringLiteral(" 40"),
-                                      QStringLiteral(" 20")),
-                          sampleTest(QDate(2020, 1, 5), kAir, QStringLiteral(" 25"),
-                                     QStringLiteral(" 30")),
-                          sampleTest(QDate(2022, 3, 3), deleted)},
-                         {2});
+    auto tests =
+        f.table({sampleTest(QDate(2024, 5, 2), later, QStringLiteral(" 40"), QStringLiteral(" 20")),
+                 sampleTest(QDate(2020, 1, 5), kAir, QStringLiteral(" 25"), QStringLiteral(" 30")),
+                 sampleTest(QDate(2022, 3, 3), deleted)},
+                {2});
     tests.goTo(3);
     const QStringList pages = pdfPages(
         (f.printCard(tests, "card.pdf", QStringLiteral("pw")), f.lastPath), QStringLiteral("pw"));
@@ -221,7 +226,8 @@ TEST(ReportCard, EveryLiveTestOldestFirstThenTheChangeOnItsOwnPage) {
     EXPECT_EQ(rowOf(first, QStringLiteral("02/05/2024")),
               QStringLiteral("02/05/2024 10 15 35 25 25 --- 35 45 55 60 65 40 15 20 10 25 30 35 "
                              "40 50 60 V 70 20"));
-    EXPECT_LT(first.indexOf(QStringLiteral("05/01/2020")), first.indexOf(QStringLiteral("02/05/2024")));
+    EXPECT_LT(first.indexOf(QStringLiteral("05/01/2020")),
+              first.indexOf(QStringLiteral("02/05/2024")));
     EXPECT_FALSE(pages.join(QString()).contains(QStringLiteral("03/03/2022")));
     EXPECT_FALSE(first.contains(QStringLiteral("Loss 1st/last")));
     const QString second = pages[1];

@@ -61,8 +61,8 @@ double imageDifference(const QImage& a, const QImage& b) {
 }
 
 double compareWithGolden(const QImage& image, const QString& name) {
-    const QString golden =
-        QStringLiteral(ZENTORA_SOURCE_DIR "/tests/core/reports/golden/") + name + QStringLiteral(".png");
+    const QString golden = QStringLiteral(ZENTORA_SOURCE_DIR "/tests/core/reports/golden/") + name +
+                           QStringLiteral(".png");
     image.save(QStringLiteral(ZENTORA_BINARY_DIR "/") + name + QStringLiteral(".png"));
     if (qEnvironmentVariableIsSet("ZENTORA_UPDATE_GOLDEN"))
         image.save(golden);

@@ -117,7 +117,8 @@ TEST(ReportEngine, RichTextStretchesItsBandOverPagesWithoutLosingALine) {
     band.richText = std::make_shared<QTextDocument>();
     QString html;
     for (int i = 0; i < 150; ++i)
-        html += QStringLiteral("<p>Paragraph %1 of the interpretation</p>").arg(i, 3, 10, QChar(u'0'));
+        html +=
+            QStringLiteral("<p>Paragraph %1 of the interpretation</p>").arg(i, 3, 10, QChar(u'0'));
     band.richText->setHtml(html);
     textBand(form, BandKind::Summary, 10, QStringLiteral("After the text"));
     const QString path = tempPath(dir, "text.pdf");

@@ -55,7 +55,8 @@ MemoryTestRow sampleClient() {
     return c;
 }
 
-QString slotTexts(std::initializer_list<const char*> left, std::initializer_list<const char*> right) {
+QString slotTexts(std::initializer_list<const char*> left,
+                  std::initializer_list<const char*> right) {
     QString out;
     for (const char* s : left)
         out += QString::fromLatin1(s).rightJustified(3, u' ');

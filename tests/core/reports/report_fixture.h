@@ -20,7 +20,8 @@ zentora::MemoryTestRow sampleTest(const QDate& date, const QString& airSlots,
                                   const QString& fahlLeft = QStringLiteral(" 25"),
                                   const QString& fahlRight = QStringLiteral(" 30"));
 // 22 slot texts joined: left ear then right ear.
-QString slotTexts(std::initializer_list<const char*> left, std::initializer_list<const char*> right);
+QString slotTexts(std::initializer_list<const char*> left,
+                  std::initializer_list<const char*> right);
 
 // Writes Z_CLIENT.DBF and Z_TEST.DBF of the data folder with these rows (tests with a
 // deleted mark when `deleted` holds their position).
