@@ -32,6 +32,7 @@ int runDbf(const Invocation& inv);
 int runImportAudiogram(const Invocation& inv);
 int runDrawAudiogram(const Invocation& inv);
 int runReport(const Invocation& inv);
+int runTransfer(const Invocation& inv);
 
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);

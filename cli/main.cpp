@@ -19,6 +19,8 @@ const std::vector<CommandGroup>& commandGroups() {
          "report audiogram|loss|card DIR --client ID [--test RECNO] [--double] [--bone] --pdf "
          "OUT.pdf [--password P]",
          runReport},
+        {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
+         runTransfer},
     };
     return groups;
 }

@@ -176,33 +176,26 @@ std::string_view trimLeft(std::string_view s) {
     return s;
 }
 
-bool sameByte(char a, char b, bool ignoreCase) {
-    if (!ignoreCase)
-        return a == b;
-    return exprtext::upperByte(static_cast<unsigned char>(a)) ==
-           exprtext::upperByte(static_cast<unsigned char>(b));
-}
-
-bool matchesAt(std::string_view hay, std::size_t at, std::string_view needle, bool ignoreCase) {
-    for (std::size_t i = 0; i < needle.size(); ++i)
-        if (!sameByte(hay[at + i], needle[i], ignoreCase))
-            return false;
-    return true;
-}
-
 // 1-based position of the occurrence-th match, from the left or the right; 0 when none.
 double findOccurrence(std::string_view needle, std::string_view hay, std::size_t occurrence,
-                      bool ignoreCase, bool fromRight) {
+                      bool fromRight) {
     if (needle.empty() || needle.size() > hay.size() || occurrence == 0)
         return 0;
-    std::size_t last = hay.size() - needle.size();
-    std::size_t seen = 0;
-    for (std::size_t k = 0; k <= last; ++k) {
-        std::size_t at = fromRight ? last - k : k;
-        if (matchesAt(hay, at, needle, ignoreCase) && ++seen == occurrence)
+    std::size_t at = fromRight ? hay.rfind(needle) : hay.find(needle);
+    for (std::size_t seen = 1; at != std::string_view::npos; ++seen) {
+        if (seen == occurrence)
             return static_cast<double>(at + 1);
+        if (fromRight && at == 0)
+            break;
+        at = fromRight ? hay.rfind(needle, at - 1) : hay.find(needle, at + 1);
     }
     return 0;
+}
+
+void upperInto(std::string_view s, std::string& out) {
+    out.resize(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i)
+        out[i] = static_cast<char>(exprtext::upperByte(static_cast<unsigned char>(s[i])));
 }
 
 std::int32_t dayOfStamp(Stamp t) {
@@ -512,10 +505,17 @@ private:
         double occurrence = 1;
         if (argCount() > 2 && !args_[2]->num(ctx, occurrence))
             return false;
-        out = findOccurrence(needle, hay, countArgument(occurrence, hay.size()), fn_ == Fn::Atc,
-                             fn_ == Fn::Rat);
+        if (fn_ == Fn::Atc) {
+            upperInto(needle, needleBuf_);
+            upperInto(hay, hayBuf_);
+            needle = needleBuf_;
+            hay = hayBuf_;
+        }
+        out = findOccurrence(needle, hay, countArgument(occurrence, hay.size()), fn_ == Fn::Rat);
         return true;
     }
+
+    mutable std::string needleBuf_, hayBuf_;
 
     bool datePart(const Ctx& ctx, double& out) const {
         std::int32_t j = 0;

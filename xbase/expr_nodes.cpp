@@ -576,8 +576,6 @@ public:
         : Node(Kind::Logical, position), op_(op), left_(std::move(left)), field_(field),
           constant_(std::move(constant)) {
         adopt(*this, {left_.get()});
-        for (int c = 0; c < 256; ++c)
-            upper_[c] = static_cast<char>(exprtext::upperByte(static_cast<unsigned char>(c)));
     }
     bool logic(const Ctx& ctx, bool& out) const override {
         std::string_view a;
@@ -598,7 +596,7 @@ private:
             return 1;
         std::size_t n = std::min(raw.size(), b.size());
         for (std::size_t i = 0; i < n; ++i) {
-            auto x = static_cast<unsigned char>(upper_[static_cast<unsigned char>(raw[i])]);
+            auto x = exprtext::upperByte(static_cast<unsigned char>(raw[i]));
             auto y = static_cast<unsigned char>(b[i]);
             if (x != y)
                 return x < y ? -1 : 1;
@@ -610,7 +608,6 @@ private:
     NodePtr left_;
     std::size_t field_;
     std::string constant_;
-    char upper_[256];
 };
 
 // ---- logic ----

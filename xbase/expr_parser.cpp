@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <set>
 
 namespace xbase::exprdetail {
@@ -163,7 +164,8 @@ private:
         std::size_t start = pos_;
         while (pos_ < s_.size() && isDigit(s_[pos_]))
             ++pos_;
-        if (pos_ + 1 < s_.size() && s_[pos_] == '.' && isDigit(s_[pos_ + 1])) {
+        // "1." is a number too, unless the dot begins .AND. and its kind
+        if (pos_ < s_.size() && s_[pos_] == '.' && dottedWord(pos_).first == Tok::End) {
             ++pos_;
             while (pos_ < s_.size() && isDigit(s_[pos_]))
                 ++pos_;
@@ -245,8 +247,8 @@ private:
             if (!readInt(s, i, k == 0 ? 4 : 2, parts[k]))
                 fail("Invalid date literal (use {^YYYY-MM-DD})", pos_);
         }
-        std::string ymd = "^" + std::to_string(parts[0]) + "-" + std::to_string(parts[1]) + "-" +
-                          std::to_string(parts[2]);
+        char ymd[32];
+        std::snprintf(ymd, sizeof ymd, "^%04d-%02d-%02d", parts[0], parts[1], parts[2]);
         t.julian = exprtext::parseCtod(ymd);
         if (t.julian == 0)
             fail("Invalid date literal: no such day", pos_);
@@ -395,7 +397,10 @@ private:
     std::string describe(const Token& t) const {
         if (t.kind == Tok::End)
             return "end of expression";
-        return "'" + std::string(text_.substr(t.pos, std::min<std::size_t>(t.length, 20))) + "'";
+        std::string quoted(1, '\'');
+        quoted.append(text_.substr(t.pos, std::min<std::size_t>(t.length, 20)));
+        quoted.push_back('\'');
+        return quoted;
     }
 
     NodePtr finish(NodePtr node) {

@@ -2,6 +2,7 @@
 
 // Conversions between numbers, dates and text as the expression functions define them.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,7 +29,54 @@ std::int32_t parseCtod(std::string_view text);
 std::string shortestDecimal(double value);
 
 // Windows-1252 case mapping, as UPPER() and LOWER() apply it.
-unsigned char upperByte(unsigned char c);
-unsigned char lowerByte(unsigned char c);
+namespace detail {
+constexpr unsigned char mapUpper(unsigned c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+        return static_cast<unsigned char>(c - 32);
+    switch (c) {
+    case 0x9A:
+        return 0x8A; // s caron
+    case 0x9C:
+        return 0x8C; // oe
+    case 0x9E:
+        return 0x8E; // z caron
+    case 0xFF:
+        return 0x9F; // y diaeresis
+    default:
+        return static_cast<unsigned char>(c);
+    }
+}
+constexpr unsigned char mapLower(unsigned c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A:
+        return 0x9A;
+    case 0x8C:
+        return 0x9C;
+    case 0x8E:
+        return 0x9E;
+    case 0x9F:
+        return 0xFF;
+    default:
+        return static_cast<unsigned char>(c);
+    }
+}
+template <unsigned char (*Map)(unsigned)> constexpr std::array<unsigned char, 256> table() {
+    std::array<unsigned char, 256> t{};
+    for (unsigned c = 0; c < 256; ++c)
+        t[c] = Map(c);
+    return t;
+}
+inline constexpr std::array<unsigned char, 256> upperTable = table<mapUpper>();
+inline constexpr std::array<unsigned char, 256> lowerTable = table<mapLower>();
+} // namespace detail
+
+inline unsigned char upperByte(unsigned char c) {
+    return detail::upperTable[c];
+}
+inline unsigned char lowerByte(unsigned char c) {
+    return detail::lowerTable[c];
+}
 
 } // namespace xbase::exprtext
