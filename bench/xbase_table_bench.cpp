@@ -74,43 +74,47 @@ constexpr int kExpectedMatches = kRows / 20 + kRows / 8;
 std::filesystem::path workDir() {
     static const std::filesystem::path dir = [] {
         auto d = std::filesystem::temp_directory_path() / "zentora-bench-xbase";
-        std::filesystem::remove_all(d);
         std::filesystem::create_directories(d);
         return d;
     }();
     return dir;
 }
 
-void BM_DbfAppendClients(benchmark::State& state) {
-    const auto path = workDir() / "Z_CLIENT.DBF";
-    for (auto _ : state) {
-        std::filesystem::remove(path);
-        xbase::createTable(path, clientFields());
-        xbase::Table t(path, {.exclusive = true});
-        const std::size_t id = t.requireField("ID"), surname = t.requireField("SURNAME"),
-                          name = t.requireField("NAME"), street = t.requireField("STREET"),
-                          city = t.requireField("CITY"), email = t.requireField("EMAIL"),
-                          dob = t.requireField("DOB"), nbtest = t.requireField("NBTEST");
-        for (int i = 0; i < kRows; ++i) {
-            const Client c = client(i);
-            t.appendBlank();
-            t.setText(id, c.id);
-            t.setText(surname, c.surname);
-            t.setText(name, c.name);
-            t.setText(street, c.street);
-            t.setText(city, c.city);
-            t.setText(email, c.email);
-            t.setDate(dob, c.dob);
-            t.setNumber(nbtest, c.nbtest);
-            t.post();
-        }
-        t.close();
+void writeDbf(const std::filesystem::path& path) {
+    std::filesystem::remove(path);
+    xbase::createTable(path, clientFields());
+    xbase::Table t(path, {.exclusive = true});
+    const std::size_t id = t.requireField("ID"), surname = t.requireField("SURNAME"),
+                      name = t.requireField("NAME"), street = t.requireField("STREET"),
+                      city = t.requireField("CITY"), email = t.requireField("EMAIL"),
+                      dob = t.requireField("DOB"), nbtest = t.requireField("NBTEST");
+    for (int i = 0; i < kRows; ++i) {
+        const Client c = client(i);
+        t.appendBlank();
+        t.setText(id, c.id);
+        t.setText(surname, c.surname);
+        t.setText(name, c.name);
+        t.setText(street, c.street);
+        t.setText(city, c.city);
+        t.setText(email, c.email);
+        t.setDate(dob, c.dob);
+        t.setNumber(nbtest, c.nbtest);
+        t.post();
     }
+    t.close();
+}
+
+void BM_DbfAppendClients(benchmark::State& state) {
+    for (auto _ : state)
+        writeDbf(workDir() / "Z_CLIENT.DBF");
     state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsRate);
 }
 
 void BM_DbfFilteredScan(benchmark::State& state) {
-    xbase::Table t(workDir() / "Z_CLIENT.DBF", {.readOnly = true});
+    const auto path = workDir() / "Z_CLIENT.DBF";
+    if (!std::filesystem::exists(path))
+        writeDbf(path);
+    xbase::Table t(path, {.readOnly = true});
     t.setFilter("UPPER(SURNAME)=\"SMITH\"");
     for (auto _ : state) {
         int found = 0;
@@ -130,51 +134,56 @@ void check(int rc, sqlite3* db) {
     }
 }
 
-void BM_SqliteInsertClients(benchmark::State& state) {
-    const auto path = workDir() / "client.sqlite";
-    for (auto _ : state) {
-        std::filesystem::remove(path);
-        sqlite3* db = nullptr;
-        check(sqlite3_open(path.c_str(), &db), db);
-        std::string columns, params;
-        for (const auto& f : clientFields()) {
-            columns += std::string(columns.empty() ? "" : ",") + "\"" + f.name + "\" " +
-                       (f.type == 'N' ? "INTEGER" : "TEXT");
-        }
-        check(sqlite3_exec(db, ("CREATE TABLE client(" + columns + ")").c_str(), nullptr, nullptr,
-                           nullptr),
-              db);
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
-        sqlite3_stmt* insert = nullptr;
-        check(sqlite3_prepare_v2(db,
-                                 "INSERT INTO client(ID,SURNAME,NAME,STREET,CITY,EMAIL,DOB,NBTEST) "
-                                 "VALUES(?,?,?,?,?,?,?,?)",
-                                 -1, &insert, nullptr),
-              db);
-        for (int i = 0; i < kRows; ++i) {
-            const Client c = client(i);
-            const std::string dob = xbase::dtosFromJulian(c.dob);
-            sqlite3_bind_text(insert, 1, c.id.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 2, c.surname.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, c.name.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 4, c.street.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 5, c.city.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 6, c.email.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 7, dob.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(insert, 8, c.nbtest);
-            check(sqlite3_step(insert), db);
-            sqlite3_reset(insert);
-        }
-        sqlite3_finalize(insert);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-        sqlite3_close(db);
+void writeSqlite(const std::filesystem::path& path) {
+    std::filesystem::remove(path);
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db), db);
+    std::string columns, params;
+    for (const auto& f : clientFields()) {
+        columns += std::string(columns.empty() ? "" : ",") + "\"" + f.name + "\" " +
+                   (f.type == 'N' ? "INTEGER" : "TEXT");
     }
+    check(sqlite3_exec(db, ("CREATE TABLE client(" + columns + ")").c_str(), nullptr, nullptr,
+                       nullptr),
+          db);
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+    sqlite3_stmt* insert = nullptr;
+    check(sqlite3_prepare_v2(db,
+                             "INSERT INTO client(ID,SURNAME,NAME,STREET,CITY,EMAIL,DOB,NBTEST) "
+                             "VALUES(?,?,?,?,?,?,?,?)",
+                             -1, &insert, nullptr),
+          db);
+    for (int i = 0; i < kRows; ++i) {
+        const Client c = client(i);
+        const std::string dob = xbase::dtosFromJulian(c.dob);
+        sqlite3_bind_text(insert, 1, c.id.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 2, c.surname.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, c.name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 4, c.street.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, c.city.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, c.email.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 7, dob.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 8, c.nbtest);
+        check(sqlite3_step(insert), db);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+void BM_SqliteInsertClients(benchmark::State& state) {
+    for (auto _ : state)
+        writeSqlite(workDir() / "client.sqlite");
     state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsRate);
 }
 
 void BM_SqliteFilteredScan(benchmark::State& state) {
+    const auto path = workDir() / "client.sqlite";
+    if (!std::filesystem::exists(path))
+        writeSqlite(path);
     sqlite3* db = nullptr;
-    check(sqlite3_open((workDir() / "client.sqlite").c_str(), &db), db);
+    check(sqlite3_open(path.c_str(), &db), db);
     sqlite3_stmt* select = nullptr;
     check(sqlite3_prepare_v2(db, "SELECT * FROM client WHERE upper(surname) LIKE 'SMITH%'", -1,
                              &select, nullptr),

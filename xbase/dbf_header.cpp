@@ -360,12 +360,17 @@ DbfHeader DbfHeader::build(const std::vector<FieldDef>& defs, bool vfp, std::uin
 }
 
 void DbfHeader::stampToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    updateYear = tm.tm_year + 1900;
-    updateMonth = tm.tm_mon + 1;
-    updateDay = tm.tm_mday;
+    // Appends stamp the header every time; the calendar lookup is done once a minute.
+    static std::time_t cachedMinute = -1;
+    static std::tm cached{};
+    const std::time_t now = std::time(nullptr);
+    if (now / 60 != cachedMinute) {
+        localtime_r(&now, &cached);
+        cachedMinute = now / 60;
+    }
+    updateYear = cached.tm_year + 1900;
+    updateMonth = cached.tm_mon + 1;
+    updateDay = cached.tm_mday;
 }
 
 std::string DbfHeader::serializeCountAndDate() const {

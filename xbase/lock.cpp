@@ -42,6 +42,7 @@ void TableLocks::rebind(os::File& file, const LockScheme& scheme) {
     records_.clear();
     headerDepth_ = 0;
     fileLocked_ = false;
+    ownsFile_ = false;
 }
 
 bool TableLocks::takeOpenMarker(bool exclusive) {
@@ -72,7 +73,7 @@ void TableLocks::unlockAllRecords() {
 }
 
 bool TableLocks::lockHeader() {
-    if (headerDepth_ > 0) {
+    if (headerDepth_ > 0 || ownsFile_) {
         ++headerDepth_;
         return true;
     }
@@ -85,7 +86,7 @@ bool TableLocks::lockHeader() {
 void TableLocks::unlockHeader() {
     if (headerDepth_ == 0)
         return;
-    if (--headerDepth_ == 0)
+    if (--headerDepth_ == 0 && !ownsFile_)
         file_->unlock(scheme_.headerOffset, 1);
 }
 

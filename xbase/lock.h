@@ -51,12 +51,16 @@ public:
     void unlockFile();
     bool isFileLocked() const { return fileLocked_; }
 
+    // An exclusive open owns the whole file: the header lock needs no OS call.
+    void setOwnsFile(bool owns) { ownsFile_ = owns; }
+
 private:
     os::File* file_;
     LockScheme scheme_;
     std::set<std::uint32_t> records_;
     int headerDepth_ = 0;
     bool fileLocked_ = false;
+    bool ownsFile_ = false;
 };
 
 } // namespace xbase

@@ -207,6 +207,7 @@ void Table::openFiles() {
                                 : ": the table is open exclusively by another user"));
     if (options_.exclusive && !locks_.lockFile())
         throw Error(name + ": cannot open exclusively, another user has the table locked");
+    locks_.setOwnsFile(options_.exclusive);
 }
 
 void Table::openStructuralIndex() {
@@ -224,6 +225,7 @@ void Table::close() {
         return;
     if (editing_)
         post();
+    writeDirtyCount();
     for (auto& index : indexes_)
         index->flush();
     if (modified_ && !options_.readOnly) {
@@ -245,6 +247,9 @@ void Table::close() {
 void Table::flush() {
     if (options_.readOnly)
         return;
+    if (editing_ && appendPending_)
+        post();
+    writeDirtyCount();
     for (auto& index : indexes_)
         index->flush();
     file_.sync();
@@ -302,6 +307,7 @@ std::uint32_t Table::recordCount() {
 bool Table::loadRecord(std::uint32_t recno, bool fresh) {
     if (recno == 0)
         return false;
+    flushAppendBuffer();
     if (recno > header_.recordCount && recno > refreshRecordCount())
         return false;
     const std::size_t len = header_.recordLength;
@@ -324,8 +330,8 @@ bool Table::loadRecord(std::uint32_t recno, bool fresh) {
             throw Error(path_.string() + ": record " + std::to_string(recno) +
                         " is past the end of the file");
     }
+    // original_ is taken only when an edit starts: scans stay one copy per record.
     record_.assign(cache_, static_cast<std::size_t>(recno - cacheFirst_) * len, len);
-    original_ = record_;
     recno_ = recno;
     eof_ = bof_ = false;
     return true;
@@ -742,6 +748,7 @@ void Table::takeRecordForChange(const char* what) {
     }
     // Work on what is on disk now, not on what we read before the lock.
     loadRecord(recno_, true);
+    original_ = record_;
 }
 
 void Table::releaseAutoLock() {
@@ -765,6 +772,7 @@ void Table::edit() {
 }
 
 void Table::writeRecord(std::uint32_t recno, std::string_view bytes) {
+    flushAppendBuffer();
     file_.writeAt(header_.headerLength +
                       static_cast<std::uint64_t>(recno - 1) * header_.recordLength,
                   bytes.data(), bytes.size());
@@ -813,13 +821,15 @@ void Table::appendBlank() {
         if (!options_.exclusive && !locks_.lockRecord(recno))
             throw Error(path_.string() + ": record " + std::to_string(recno) +
                         " is locked by another user");
-        std::string bytes = record;
-        bytes += kEofMarker;
-        file_.writeAt(header_.headerLength +
-                          static_cast<std::uint64_t>(recno - 1) * header_.recordLength,
-                      bytes.data(), bytes.size());
+        // Shared tables reserve the record number on disk at once. An exclusive table
+        // writes the record when it is posted, in one write with the end marker.
+        if (!options_.exclusive)
+            writeAppended(recno, record);
         header_.recordCount = recno;
-        writeRecordCount();
+        if (!options_.exclusive)
+            writeRecordCount();
+        else
+            countDirty_ = true;
         modified_ = true;
     } catch (...) {
         locks_.unlockHeader();
@@ -828,16 +838,79 @@ void Table::appendBlank() {
     locks_.unlockHeader();
     if (!options_.exclusive && !locks_.isFileLocked())
         autoLocked_ = recno;
-    invalidateCache();
     record_ = record;
     original_ = record;
     recno_ = recno;
     eof_ = bof_ = false;
     editing_ = true;
+    appendPending_ = options_.exclusive;
     pendingMemos_.clear();
+    if (!appendPending_) {
+        invalidateCache();
+        for (auto& index : indexes_)
+            index->recordAppended(recno, record);
+        syncIfFull();
+    }
+}
+
+void Table::writeAppended(std::uint32_t recno, std::string_view record) {
+    modified_ = true;
+    if (options_.exclusive && options_.commit == CommitLevel::Normal) {
+        // Nobody else reads this file: appends collect into large writes.
+        if (appendBufferCount_ > 0 && recno != appendBufferFirst_ + appendBufferCount_)
+            flushAppendBuffer();
+        if (appendBufferCount_ == 0)
+            appendBufferFirst_ = recno;
+        appendBuffer_.append(record);
+        ++appendBufferCount_;
+        if (appendBuffer_.size() >= kReadAheadBytes)
+            flushAppendBuffer();
+        return;
+    }
+    std::string& bytes = scratch_;
+    bytes.assign(record);
+    bytes += kEofMarker;
+    file_.writeAt(header_.headerLength +
+                      static_cast<std::uint64_t>(recno - 1) * header_.recordLength,
+                  bytes.data(), bytes.size());
+    updateCache(recno, record);
+}
+
+void Table::flushAppendBuffer() {
+    if (appendBufferCount_ == 0)
+        return;
+    appendBuffer_ += kEofMarker;
+    const std::uint64_t at =
+        header_.headerLength +
+        static_cast<std::uint64_t>(appendBufferFirst_ - 1) * header_.recordLength;
+    appendBufferCount_ = 0;
+    std::string pending;
+    pending.swap(appendBuffer_);
+    file_.writeAt(at, pending.data(), pending.size());
+    pending.clear();
+    appendBuffer_.swap(pending); // keep the capacity for the next run
+}
+
+// An exclusive append reaches the file here, when it is posted or cancelled.
+void Table::finishPendingAppend() {
+    appendPending_ = false;
+    writeAppended(recno_, record_);
+    original_ = record_;
     for (auto& index : indexes_)
-        index->recordAppended(recno, record);
+        index->recordAppended(recno_, record_);
+    if (options_.commit == CommitLevel::Full) {
+        writeRecordCount();
+        countDirty_ = false;
+    }
     syncIfFull();
+}
+
+void Table::writeDirtyCount() {
+    flushAppendBuffer();
+    if (countDirty_ && file_.isOpen() && !options_.readOnly) {
+        writeRecordCount();
+        countDirty_ = false;
+    }
 }
 
 void Table::setText(std::size_t index, std::string_view bytes) {
@@ -1018,6 +1091,11 @@ void Table::post() {
     if (!editing_)
         return;
     storePendingMemos();
+    if (appendPending_) {
+        finishPendingAppend();
+        editing_ = false;
+        return;
+    }
     const std::string before = original_;
     if (record_ != before) {
         writeRecord(recno_, record_);
@@ -1036,6 +1114,8 @@ void Table::cancel() {
     editing_ = false;
     pendingMemos_.clear();
     record_ = original_;
+    if (appendPending_)
+        finishPendingAppend(); // the blank record stays, as it would in a shared table
     releaseAutoLock();
 }
 
@@ -1098,6 +1178,7 @@ void Table::pack() {
         throw Error(path_.string() + ": pack needs the table opened exclusively");
     if (editing_)
         post();
+    writeDirtyCount();
 
     const auto newPath = std::filesystem::path(path_.string() + ".packnew");
     const auto newMemoPath = std::filesystem::path(memoPath_.string() + ".packnew");
@@ -1241,6 +1322,7 @@ void Table::pack() {
     locks_.rebind(file_, LockScheme::forTable((header_.flags & kFlagStructuralIndex) != 0,
                                               header_.headerLength, header_.recordLength));
     locks_.lockFile(); // already held on this descriptor: bookkeeping only
+    locks_.setOwnsFile(true);
     invalidateCache();
     modified_ = true;
     for (auto& index : indexes_)

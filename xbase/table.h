@@ -191,6 +191,10 @@ private:
     void headerLockOrThrow(const char* what);
     void writeRecord(std::uint32_t recno, std::string_view bytes);
     void writeRecordCount();
+    void writeAppended(std::uint32_t recno, std::string_view record);
+    void finishPendingAppend();
+    void writeDirtyCount();
+    void flushAppendBuffer();
     void syncIfFull();
     void storePendingMemos();
 
@@ -223,6 +227,12 @@ private:
     std::map<std::size_t, std::pair<bool, std::string>> pendingMemos_; // field -> binary, data
     std::uint32_t autoLocked_ = 0;
     bool modified_ = false;
+    bool appendPending_ = false; // exclusive append not yet written
+    bool countDirty_ = false;    // exclusive appends not yet counted in the file header
+    std::string scratch_;
+    std::string appendBuffer_; // exclusive appends waiting for one large write
+    std::uint32_t appendBufferFirst_ = 0;
+    std::uint32_t appendBufferCount_ = 0;
 
     std::string cache_; // a run of records read in one go, for scans
     std::uint32_t cacheFirst_ = 0;

@@ -1,5 +1,6 @@
 #include "core/audiometry/audiogram_chart.h"
 
+#include "core/app/settings.h"
 #include "core/audiometry/test_encoding.h"
 
 #include <QFont>
@@ -178,6 +179,25 @@ QFont AudiogramSymbolFont() {
     font.setBold(true);
     font.setPixelSize(12);
     return font;
+}
+
+AudiogramChartSettings chartSettingsFrom(const Settings& settings) {
+    AudiogramChartSettings chart;
+    const std::pair<const QString&, QString&> symbols[] = {
+        {settings.MemAL, chart.airLeft},   {settings.MemALM, chart.airLeftMasked},
+        {settings.MemAR, chart.airRight},  {settings.MemARM, chart.airRightMasked},
+        {settings.MemBL, chart.boneLeft},  {settings.MemBLM, chart.boneLeftMasked},
+        {settings.MemBR, chart.boneRight}, {settings.MemBRM, chart.boneRightMasked},
+        {settings.MemFF, chart.freeField}, {settings.MemBino, chart.binaural}};
+    for (const auto& [setting, symbol] : symbols) {
+        if (!setting.isEmpty())
+            symbol = setting.left(1);
+    }
+    chart.normals = settings.Normals;
+    chart.printNormal = settings.PrintNormal;
+    chart.normalColor = ColorFromColorText(settings.ColorNormals, chart.normalColor);
+    chart.dbMax = settings.DbMax;
+    return chart;
 }
 
 QColor ColorFromColorValue(qint64 value) {

@@ -70,6 +70,10 @@ struct AudiogramChartSettings {
     int dbMax = 120;
 };
 
+struct Settings;
+// The chart's part of the settings record; an empty symbol keeps its default.
+AudiogramChartSettings chartSettingsFrom(const Settings& settings);
+
 // A colour stored as a decimal colour value (red in the low byte, blue in the high byte).
 QColor ColorFromColorValue(qint64 value);
 // Parses the decimal text of a colour setting; text that is not a colour value gives fallback.

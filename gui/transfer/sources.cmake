@@ -2,6 +2,7 @@
 target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/get_ad229_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/get_xeta_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/set_audio_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/status_lamp.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfer_dispatch.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfer_widgets.cpp

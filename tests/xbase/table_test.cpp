@@ -149,8 +149,8 @@ TEST_P(TableTest, NavigationHonoursDeletedSwitchAndFilter) {
 TEST_P(TableTest, CancelDropsTheBufferAndPostNotifiesIndexes) {
     struct Recorder : xbase::IndexMaintainer {
         std::vector<std::string> events;
-        void recordAppended(std::uint32_t r, std::string_view) override {
-            events.push_back("append " + std::to_string(r));
+        void recordAppended(std::uint32_t r, std::string_view rec) override {
+            events.push_back("append " + std::to_string(r) + " " + std::string(rec.substr(1, 2)));
         }
         void recordChanged(std::uint32_t r, std::string_view b, std::string_view a) override {
             events.push_back("change " + std::to_string(r) + " " + b[0] + a[0]);
@@ -167,9 +167,32 @@ TEST_P(TableTest, CancelDropsTheBufferAndPostNotifiesIndexes) {
     t.cancel();
     EXPECT_EQ(t.text(1).substr(0, 5), "Smith");
     t.pack();
-    EXPECT_EQ(rec->events,
-              (std::vector<std::string>{"append 1", "change 1   ", "change 1  *", "rebuild"}));
+    // An exclusive append reaches indexes once, with the posted content.
+    EXPECT_EQ(rec->events, (std::vector<std::string>{"append 1 A1", "change 1  *", "rebuild"}));
     EXPECT_EQ(t.recordCount(), 0u);
+}
+
+TEST_P(TableTest, ExclusiveAppendsAreInTheFileAfterFlushAndClose) {
+    create();
+    {
+        Table t(path, {.exclusive = true});
+        appendClient(t, "A1", "Smith");
+        t.appendBlank();
+        t.setText(0, "A2");
+        t.cancel(); // the blank record stays
+        appendClient(t, "A3", "Jones");
+        t.flush();
+        EXPECT_EQ(readFile(path)[4], 3);
+        t.appendBlank(); // posted by close
+        t.setText(0, "A4");
+    }
+    Table t(path);
+    ASSERT_EQ(t.recordCount(), 4u);
+    t.go(2);
+    EXPECT_EQ(t.text(0), "        ");
+    t.go(4);
+    EXPECT_EQ(t.text(0), "A4      ");
+    EXPECT_EQ(readFile(path).back(), '\x1a');
 }
 
 TEST_P(TableTest, PackKeepsOrderContentAndMemosOfLiveRecords) {

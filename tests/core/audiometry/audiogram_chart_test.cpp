@@ -1,9 +1,14 @@
+#include "core/app/settings.h"
 #include "core/audiometry/audiogram_chart.h"
 #include "core/audiometry/audiogram_report_chart.h"
 
 #include "tests/support/test_support.h"
 
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -719,4 +724,89 @@ TEST(AudiogramReportPieces, HoldTheChartCanvases) {
     EXPECT_TRUE(QRect(QPoint(), twin.size()).contains(RightAudiogramCanvasRect()));
     EXPECT_TRUE(sameCanvas(twin, LeftAudiogramCanvasRect(), canvas(AudiogramLayout::LeftEar)));
     EXPECT_TRUE(sameCanvas(twin, RightAudiogramCanvasRect(), canvas(AudiogramLayout::RightEar)));
+}
+
+TEST(AudiogramChart, SettingsFromTheSettingsRecord) {
+    Settings record;
+    InitSettingsDefaults(record);
+    const AudiogramChartSettings defaults;
+    const AudiogramChartSettings fresh = chartSettingsFrom(record);
+    const auto symbols = [](const AudiogramChartSettings& s) {
+        return QStringList{s.airLeft,   s.airLeftMasked,  s.airRight,  s.airRightMasked,
+                           s.boneLeft,  s.boneLeftMasked, s.boneRight, s.boneRightMasked,
+                           s.freeField, s.binaural};
+    };
+    EXPECT_EQ(symbols(fresh), symbols(defaults));
+    EXPECT_EQ(fresh.normalColor, defaults.normalColor);
+    EXPECT_EQ(fresh.normals, defaults.normals);
+    EXPECT_EQ(fresh.dbMax, 120);
+    EXPECT_TRUE(fresh.printNormal);
+
+    record.MemAL = QStringLiteral("Z");
+    record.MemFF.clear(); // an emptied symbol keeps its default
+    record.ColorNormals = QStringLiteral("255");
+    record.PrintNormal = false;
+    record.DbMax = 110;
+    record.Normals[10] = 60;
+    const AudiogramChartSettings changed = chartSettingsFrom(record);
+    EXPECT_EQ(changed.airLeft, QStringLiteral("Z"));
+    EXPECT_EQ(changed.freeField, QStringLiteral("F"));
+    EXPECT_EQ(changed.normalColor, QColor(255, 0, 0));
+    EXPECT_FALSE(changed.printNormal);
+    EXPECT_EQ(changed.dbMax, 110);
+    EXPECT_EQ(changed.normals[10], 60);
+
+    record.ColorNormals = QStringLiteral("not a colour");
+    EXPECT_EQ(chartSettingsFrom(record).normalColor, defaults.normalColor);
+}
+
+namespace {
+
+QString pdfText(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+// On paper: both pieces drawn into a PDF at printer resolution, their texts read back.
+TEST(AudiogramReportPieces, PrintToPdf) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    testsupport::TempDir dir;
+    const QString pdf = QString::fromStdString((dir / "chart.pdf").string());
+    const ThresholdSet s = goldenSet();
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        QPainter painter(&writer);
+        const auto place = [&](QSize size) {
+            // The piece spans the printable width of the page.
+            const qreal scale = writer.width() / qreal(size.width());
+            painter.resetTransform();
+            painter.scale(scale, scale);
+        };
+        place(SingleAudiogramPieceSize());
+        DrawSingleAudiogramPiece(painter, {&s, QStringLiteral("I"), QStringLiteral("HL")}, {});
+        writer.newPage();
+        place(DoubleAudiogramPieceSize());
+        DrawDoubleAudiogramPiece(painter, {&s, QStringLiteral("E"), QStringLiteral("SPL")}, {});
+    }
+    const QString text = pdfText(pdf);
+    const QStringList pages = text.split(u'\f');
+    ASSERT_GE(pages.size(), 2) << text.toStdString();
+    for (const char* expected :
+         {"Audiogram", "Stimuli via Inserts", "dB HL", "Audiogram symbols", "Un-masked", "Masked",
+          "Air Left", "Bone Right", "Free Field", "No Response", ".125k", ".25k", ".5k", "1k", "2k",
+          "4k", "8kHz", "-10", "120"})
+        EXPECT_TRUE(pages[0].contains(QLatin1String(expected))) << expected;
+    for (const char* expected : {"Left", "Right", "Symbols", "dB SPL", "Air Right", "8kHz"})
+        EXPECT_TRUE(pages[1].contains(QLatin1String(expected))) << expected;
+    EXPECT_FALSE(pages[1].contains(QLatin1String("Audiogram symbols")));
+    EXPECT_FALSE(pages[1].contains(QLatin1String("Stimuli via")));
 }
