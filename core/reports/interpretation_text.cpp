@@ -1,22 +1,12 @@
 #include "core/reports/interpretation_text.h"
 
+#include "core/richtext/memo_text.h"
+
 #include <QFont>
 #include <QRegularExpression>
 #include <QTextDocument>
 
 namespace zentora {
-
-namespace {
-
-bool isRtfText(const QString& memo) {
-    return memo.trimmed().startsWith(QStringLiteral("{\\rtf"));
-}
-
-void loadMemoText(const QString& memo, QTextDocument* document) {
-    document->setPlainText(RtfPlainWords(memo));
-}
-
-} // namespace
 
 bool IsDamagedRtf(const QString& memo, const QTextDocument& read) {
     int depth = 0;
