@@ -191,14 +191,7 @@ void Table::openFiles() {
     }
     blank_ = blankRecord(header_);
 
-    if (header_.hasMemoFields()) {
-        const std::string wanted = memoPathFor(path_).filename().string();
-        memoPath_ = os::findSibling(path_, wanted);
-        if (memoPath_.empty())
-            throw Error(name + ": memo file " + wanted + " is missing");
-        memo_ = MemoFile(memoPath_, !options_.readOnly);
-    }
-
+    // Locks first: a pack in progress elsewhere holds the table exclusively.
     locks_.rebind(file_, LockScheme::forTable((header_.flags & kFlagStructuralIndex) != 0,
                                               header_.headerLength, header_.recordLength));
     if (!locks_.takeOpenMarker(options_.exclusive))
@@ -208,6 +201,36 @@ void Table::openFiles() {
     if (options_.exclusive && !locks_.lockFile())
         throw Error(name + ": cannot open exclusively, another user has the table locked");
     locks_.setOwnsFile(options_.exclusive);
+
+    if (header_.hasMemoFields()) {
+        const std::string wanted = memoPathFor(path_).filename().string();
+        if (!options_.readOnly)
+            finishInterruptedPack(wanted);
+        memoPath_ = os::findSibling(path_, wanted);
+        if (memoPath_.empty())
+            throw Error(name + ": memo file " + wanted + " is missing");
+        memo_ = MemoFile(memoPath_, !options_.readOnly);
+    }
+}
+
+// A pack stopped by a crash between its renames leaves the old memo file as .packold.
+// While the new table has not replaced the old one, the old memo goes back; once it has,
+// the old memo is only left over.
+void Table::finishInterruptedPack(const std::string& memoName) {
+    const auto old = os::findSibling(path_, memoName + ".packold");
+    if (old.empty())
+        return;
+    auto memo = os::findSibling(path_, memoName);
+    const auto newTable = std::filesystem::path(path_.string() + ".packnew");
+    if (memo.empty() || os::fileExists(newTable)) {
+        if (memo.empty())
+            memo = path_.parent_path() / memoName;
+        os::renameFile(old, memo);
+        os::removeFile(newTable);
+        os::removeFile(std::filesystem::path(memo.string() + ".packnew"));
+    } else {
+        os::removeFile(old);
+    }
 }
 
 void Table::openStructuralIndex() {

@@ -175,6 +175,7 @@ public:
 private:
     void openFiles();
     void openStructuralIndex();
+    void finishInterruptedPack(const std::string& memoName);
     void requireWritable(const char* what) const;
     void requirePositioned(const char* what) const;
     std::uint32_t refreshRecordCount();

@@ -252,6 +252,36 @@ TEST_P(TableTest, PackInterruptedAtAnyStepLeavesTheOriginalIntact) {
     EXPECT_EQ(t.recordCount(), 27u);
 }
 
+TEST_P(TableTest, OpeningFinishesAPackStoppedBetweenItsRenames) {
+    create();
+    {
+        Table t(path);
+        appendClient(t, "A1", "Smith");
+        appendClient(t, "A2", "Jones", true);
+    }
+    const auto memo = dir / "CLIENT.FPT";
+    const auto old = dir / "CLIENT.FPT.packold";
+    const std::string dbf = readFile(path);
+    const std::string fpt = readFile(memo);
+    auto write = [](const std::filesystem::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    // Stopped after the old memo moved aside; then after the new memo took its place.
+    std::filesystem::rename(memo, old);
+    EXPECT_EQ(Table(path).memo(6), "notes of A1");
+    std::filesystem::rename(memo, old);
+    write(memo, "new memo file");
+    write(dir / "CLIENT.DBF.packnew", "new table");
+    EXPECT_EQ(Table(path).memo(6), "notes of A1");
+    EXPECT_EQ(readFile(memo), fpt);
+    EXPECT_FALSE(std::filesystem::exists(dir / "CLIENT.DBF.packnew"));
+    // Stopped after both renames: only the old memo is left over.
+    write(old, "old memo file");
+    EXPECT_EQ(Table(path).memo(6), "notes of A1");
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_EQ(readFile(path), dbf);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, TableTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Vfp" : "FoxPro2"; });
 
