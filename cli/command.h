@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace xbase {
+class Table;
+}
+
 namespace zentoractl {
 
 // Arguments after the group name, e.g. for "zentoractl dbf info X" the group "dbf" gets
@@ -33,6 +37,11 @@ int runImportAudiogram(const Invocation& inv);
 int runDrawAudiogram(const Invocation& inv);
 int runReport(const Invocation& inv);
 int runTransfer(const Invocation& inv);
+
+// The index commands of the dbf group (tags, index, reindex, seek, check); -1 when args[0]
+// is none of them. orderByTag puts a table in a tag's order within an optional FROM[:TO] scope.
+int runDbfIndexCommand(const Invocation& inv);
+void orderByTag(xbase::Table& table, const std::string& tag, const std::string* scope);
 
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);

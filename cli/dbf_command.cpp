@@ -22,9 +22,12 @@ namespace zentoractl {
 namespace {
 
 const char* const kUsage =
-    "dbf info FILE | dump FILE [--deleted] [--filter EXPR] | create FILE --fields \"ID C 8, "
+    "dbf info FILE | dump FILE [--deleted] [--filter EXPR] [--tag NAME [--scope FROM[:TO]]] | "
+    "create FILE --fields \"ID C 8, "
     "...\" [--memo-block N] [--vfp] | append FILE < JSON-LINES | set FILE RECNO FIELD=VALUE... "
-    "| delete FILE RECNO [--recall] | pack FILE | eval FILE EXPR";
+    "| delete FILE RECNO [--recall] | pack FILE | eval FILE EXPR | tags FILE | index FILE --tag "
+    "NAME --on EXPR | reindex FILE | seek FILE --tag NAME KEY [--soft] | "
+    "check FILE";
 
 class UsageError {};
 
@@ -364,11 +367,15 @@ int info(const Invocation& inv, std::vector<std::string> args) {
 
 int dump(const Invocation& inv, std::vector<std::string> args) {
     const bool deleted = takeFlag(args, "--deleted");
-    std::string filter;
+    std::string filter, tag, scope;
     const bool filtered = takeOption(args, "--filter", filter);
-    if (args.size() != 1)
+    const bool tagged = takeOption(args, "--tag", tag);
+    const bool scoped = takeOption(args, "--scope", scope);
+    if (args.size() != 1 || (scoped && !tagged))
         throw UsageError();
     xbase::Table t(args[0], {.readOnly = true});
+    if (tagged)
+        orderByTag(t, tag, scoped ? &scope : nullptr);
     t.setShowDeleted(deleted);
     if (filtered)
         t.setFilter(toTableBytes(t, filter, "filter"));
@@ -526,6 +533,8 @@ int runDbf(const Invocation& inv) {
     std::vector<std::string> args = inv.args;
     if (args.empty())
         return usageError(inv, kUsage);
+    if (int status = runDbfIndexCommand(inv); status >= 0)
+        return status;
     const std::string command = args[0];
     args.erase(args.begin());
     try {

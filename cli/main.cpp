@@ -9,7 +9,9 @@ namespace zentoractl {
 const std::vector<CommandGroup>& commandGroups() {
     static const std::vector<CommandGroup> groups = {
         {"calc", "calc < TEST.json", runCalc},
-        {"dbf", "dbf info|dump|create|append|set|delete|pack|eval FILE ...", runDbf},
+        {"dbf",
+         "dbf info|dump|create|append|set|delete|pack|eval|tags|index|reindex|seek|check FILE ...",
+         runDbf},
         {"import-audiogram", "import-audiogram FILE", runImportAudiogram},
         {"draw-audiogram",
          "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "

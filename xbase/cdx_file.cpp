@@ -26,7 +26,7 @@ constexpr std::size_t kMaxKeyLength = 240;
 constexpr std::size_t kPoolSize = 512;
 constexpr std::size_t kNameLength = 10;
 constexpr off_t kLockOffset = 0x7FFFFFFE;
-constexpr std::size_t kMaxCachedNodes = 32768;
+constexpr std::size_t kMaxCachedNodes = 65536;
 constexpr std::size_t kMaxDepth = 32;
 
 constexpr std::uint8_t kOptUnique = 0x01;
@@ -454,22 +454,28 @@ struct CdxFileImpl {
         osLock(F_UNLCK);
     }
 
-    // Re-reads the header; when another process has changed the file, forgets every cached
-    // node and reloads the tag list.
-    void sync() {
-        if (loaded && exclusive)
-            return;
-        unsigned char head[16];
+    void refreshSize() {
         struct stat st {};
         if (::fstat(fd, &st) != 0)
             throw Error(systemError("cannot read index", fileName));
         fileSize = static_cast<std::uint64_t>(st.st_size);
         if (fileSize < kHeaderSize + kPage)
             throw CdxDamaged(fileName, "(file)", "file too short for a compound index");
+    }
+
+    // Re-reads the header; when another process has changed the file, forgets every cached
+    // node and reloads the tag list.
+    void sync() {
+        if (loaded && exclusive)
+            return;
+        unsigned char head[16];
+        if (!loaded)
+            refreshSize();
         readAt(0, head, sizeof head);
         std::uint32_t seen = get32(head + 8);
         if (loaded && seen == counter)
             return;
+        refreshSize();
         counter = seen;
         freeList = get32(head + 4);
         cache.clear();
@@ -480,9 +486,14 @@ struct CdxFileImpl {
 
     // --- headers ---------------------------------------------------------------------------
 
-    void checkPointer(const CdxTagState& t, std::uint64_t offset, const char* what) const {
-        if (offset == 0 || offset == kNone || offset % kPage != 0 || offset + kPage > fileSize)
+    void checkPointer(const CdxTagState& t, std::uint64_t offset, const char* what) {
+        if (offset == 0 || offset == kNone || offset % kPage != 0)
             damaged(t, std::string(what) + " " + std::to_string(offset) + " outside the file");
+        if (offset + kPage > fileSize) {
+            refreshSize(); // another writer may have grown the file
+            if (offset + kPage > fileSize)
+                damaged(t, std::string(what) + " " + std::to_string(offset) + " outside the file");
+        }
     }
 
     void readTagHeader(CdxTagState& t) {
@@ -545,6 +556,12 @@ struct CdxFileImpl {
 
     // --- nodes -----------------------------------------------------------------------------
 
+    void remember(std::uint32_t offset, NodePtr node) {
+        if (cache.size() >= kMaxCachedNodes && !cache.count(offset))
+            cache.erase(cache.begin());
+        cache[offset] = std::move(node);
+    }
+
     NodePtr load(const CdxTagState& t, std::uint32_t offset) {
         auto it = cache.find(offset);
         if (it != cache.end() && it->second->keyLength == t.keyLength)
@@ -553,9 +570,7 @@ struct CdxFileImpl {
         unsigned char page[kPage];
         readAt(offset, page, kPage);
         auto node = std::make_shared<Node>(decode(t, offset, page));
-        if (cache.size() >= kMaxCachedNodes)
-            cache.clear();
-        cache[offset] = node;
+        remember(offset, node);
         return node;
     }
 
@@ -626,9 +641,7 @@ struct CdxFileImpl {
         unsigned char page[kPage];
         encodeNode(n, t.pad(), page);
         writeAt(n.offset, page, kPage);
-        if (cache.size() >= kMaxCachedNodes)
-            cache.clear();
-        cache[n.offset] = std::make_shared<Node>(n);
+        remember(n.offset, std::make_shared<Node>(n));
     }
 
     std::uint32_t allocPage(const CdxTagState& t) {
@@ -1509,16 +1522,23 @@ bool CdxCursor::goTo(std::string_view key, std::uint32_t recno) {
     const CdxTagState& t = *tag_->state_;
     requireLive(t, f);
     f.requireSeekable(t);
-    valid_ = false;
-    if (key.size() != t.keyLength)
+    std::string probe = cdxkey::character(key, t.keyLength);
+    if (key.size() < t.keyLength)
+        std::fill(probe.begin() + static_cast<std::ptrdiff_t>(key.size()), probe.end(), t.pad());
+    Place p = CdxCursorOps::lower(f, t, probe, recno, CdxFileImpl::Bound::Lower);
+    if (top_ && !p.atEnd()) {
+        NodePtr n = f.load(t, p.leaf);
+        if (CdxFileImpl::compareKey(t, n->key(p.index), *top_) < 0)
+            p = CdxCursorOps::lower(f, t, *top_, 0, CdxFileImpl::Bound::Lower);
+    }
+    if (!landOn(p, true))
         return false;
-    Place p = CdxCursorOps::lower(f, t, key, recno, CdxFileImpl::Bound::Lower);
-    if (p.atEnd())
-        return false;
-    NodePtr n = f.load(t, p.leaf);
-    if (n->key(p.index) != key || n->recnos[p.index] != recno)
-        return false;
-    return landOn(p, true);
+    return key_ == probe && recno_ == recno;
+}
+
+bool CdxCursor::stale() const {
+    Guard g(*tag_->file_, false);
+    return !valid_ || place_->generation != tag_->file_->generation;
 }
 
 std::size_t CdxCursor::countInScope() const {
@@ -1700,6 +1720,16 @@ void CdxFile::removeTag(std::string_view name) {
     if (!tag)
         throw Error("index " + impl_->fileName + " has no tag " + upperName(name));
     impl_->removeTagLocked(*tag);
+}
+
+CdxFile::ReadLock::ReadLock(CdxFile& file) : impl_(file.impl_.get()) {
+    impl_->acquire(false);
+}
+CdxFile::ReadLock::~ReadLock() {
+    try {
+        impl_->release();
+    } catch (...) {
+    }
 }
 
 CdxFile::UpdateLock::UpdateLock(CdxFile& file) : impl_(file.impl_.get()) {

@@ -148,8 +148,10 @@ public:
     // begins with it. Returns whether such a key matches. An exact seek that does not match
     // leaves the cursor at eof; a soft one stays on the key it landed on (or eof).
     bool seek(std::string_view key, bool soft);
-    // Stands on exactly this pair; false (cursor at eof) when it is not in the tag or scope.
+    // Lands on the first pair (in scope) not before this one; true when it is this pair.
     bool goTo(std::string_view key, std::uint32_t recno);
+    // True when the tree changed (here or in another process) since the cursor last moved.
+    bool stale() const;
     std::size_t countInScope() const;
 
     bool valid() const { return valid_; }
@@ -209,6 +211,18 @@ public:
         ~UpdateLock();
         UpdateLock(const UpdateLock&) = delete;
         UpdateLock& operator=(const UpdateLock&) = delete;
+
+    private:
+        CdxFileImpl* impl_;
+    };
+
+    // Holds the shared lock over several reads (one movement of a table in tag order).
+    class ReadLock {
+    public:
+        explicit ReadLock(CdxFile& file);
+        ~ReadLock();
+        ReadLock(const ReadLock&) = delete;
+        ReadLock& operator=(const ReadLock&) = delete;
 
     private:
         CdxFileImpl* impl_;

@@ -1,5 +1,7 @@
 #include "xbase/table.h"
 
+#include "xbase/table_index.h"
+
 #include "xbase/codepage.h"
 #include "xbase/error.h"
 
@@ -234,12 +236,25 @@ void Table::finishInterruptedPack(const std::string& memoName) {
 }
 
 void Table::openStructuralIndex() {
-    // Structural index: same stem, .cdx, announced by header flag 0x01. The CDX engine
-    // opens it here and attaches itself with attachIndex(); until then it is only located.
+    // Structural index: same stem, .cdx, announced by header flag 0x01. A missing one leaves
+    // the table in record order (the start-up rebuild creates it); a damaged one attaches and
+    // reports its damage.
     structuralIndexPath_.clear();
     if (header_.flags & kFlagStructuralIndex) {
         auto stem = path_.stem().string();
         structuralIndexPath_ = os::findSibling(path_, stem + ".cdx");
+        setStructuralIndex(TableIndex::load(*this));
+    }
+}
+
+void Table::setStructuralIndex(std::shared_ptr<TableIndex> index) {
+    setOrder(nullptr);
+    if (structural_)
+        detachIndex(structural_.get());
+    structural_ = std::move(index);
+    if (structural_) {
+        structuralIndexPath_ = structural_->path();
+        attachIndex(structural_);
     }
 }
 
@@ -264,6 +279,8 @@ void Table::close() {
     locks_.unlockFile();
     memo_.close();
     file_.close();
+    setOrder(nullptr);
+    structural_.reset();
     indexes_.clear();
 }
 
@@ -342,8 +359,13 @@ bool Table::loadRecord(std::uint32_t recno, bool fresh) {
         if (!fresh && cacheCount_ > 0 && recno < cacheFirst_)
             first = recno > perRead ? recno - perRead + 1 : 1;
         std::uint32_t count = std::min(perRead, header_.recordCount - first + 1);
-        if (fresh)
-            count = std::min<std::uint32_t>(count, 1);
+        // Index order jumps about the file: only a run next to the last one is a scan.
+        const bool adjacent =
+            cacheCount_ > 0 && (recno == cacheFirst_ + cacheCount_ || recno + 1 == cacheFirst_);
+        if (fresh || !adjacent) {
+            first = recno;
+            count = 1;
+        }
         cache_.resize(static_cast<std::size_t>(count) * len);
         const std::uint64_t at = header_.headerLength + static_cast<std::uint64_t>(first - 1) * len;
         std::size_t got = file_.readAt(at, cache_.data(), cache_.size());

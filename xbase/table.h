@@ -18,6 +18,8 @@
 
 namespace xbase {
 
+class TableIndex;
+
 enum class CommitLevel {
     Normal, // posted changes reach the file at once; the disk is synced on flush and close
     Full,   // every post, append and delete is synced to disk before it returns
@@ -164,6 +166,10 @@ public:
 
     // Index hooks. The structural index (same stem, .cdx, header flag 0x01) when present.
     const std::filesystem::path& structuralIndexPath() const { return structuralIndexPath_; }
+    // The structural compound index, opened with the table; null when the table has none.
+    const std::shared_ptr<TableIndex>& structuralIndex() const { return structural_; }
+    // Replaces it (after a rebuild); the table returns to record order.
+    void setStructuralIndex(std::shared_ptr<TableIndex> index);
     void attachIndex(std::shared_ptr<IndexMaintainer> maintainer);
     void detachIndex(const IndexMaintainer* maintainer);
 
@@ -244,6 +250,7 @@ private:
     bool showDeleted_ = true;
     std::unique_ptr<RecordOrder> order_;
     std::vector<std::shared_ptr<IndexMaintainer>> indexes_;
+    std::shared_ptr<TableIndex> structural_;
 };
 
 } // namespace xbase

@@ -355,7 +355,11 @@ TEST_F(CdxCursors, KeepTheirPlaceWhileTheTreeChanges) {
     ASSERT_TRUE(c.prev());
     EXPECT_EQ(c.key(), "F10099");
     EXPECT_TRUE(c.goTo("B10007", 8));
-    EXPECT_FALSE(c.goTo("B10007", 9));
+    EXPECT_FALSE(c.stale());
+    EXPECT_FALSE(c.goTo("B10007", 9)) << "lands on the pair after";
+    EXPECT_EQ(c.key(), "B10008");
+    tag->insert("B10007", 9);
+    EXPECT_TRUE(c.stale());
 }
 
 // ------------------------------------------------------------------------------------------

@@ -1,0 +1,275 @@
+// Compound index speed against SQLite on the same 1 000 000 rows of the test table layout:
+// building the four test tags, 100 000 random exact seeks, a full scan in tag order.
+#include "xbase/table_index.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kRows = 1000000;
+constexpr std::size_t kSeeks = 100000;
+
+const std::vector<xbase::FieldDef>& testFields() {
+    static const std::vector<xbase::FieldDef> fields = {
+        {"ID", 'C', 8, 0},         {"DATETEST", 'D', 8, 0},  {"TESTTYPE", 'C', 1, 0},
+        {"TESTER", 'C', 25, 0},    {"TITLE", 'C', 20, 0},    {"APPRO_NO", 'C', 20, 0},
+        {"REFEREE", 'C', 40, 0},   {"GROUP", 'C', 12, 0},    {"SITE", 'C', 20, 0},
+        {"AGE", 'C', 3, 0},        {"FREEF", 'C', 1, 0},     {"AIRHL", 'C', 3, 0},
+        {"AIR", 'C', 66, 0},       {"BONE", 'C', 66, 0},     {"AMASK", 'C', 22, 0},
+        {"BMASK", 'C', 22, 0},     {"MAKE1", 'C', 25, 0},    {"CAL1", 'C', 10, 0},
+        {"SN1", 'C', 10, 0},       {"VISUAL_L", 'C', 8, 0},  {"VISUAL_R", 'C', 8, 0},
+        {"AIRNORM_L", 'C', 1, 0},  {"AIRNORM_R", 'C', 1, 0}, {"ABNORMAL", 'C', 1, 0},
+        {"PER_LEFT", 'C', 5, 0},   {"PER_RIGHT", 'C', 5, 0}, {"BINAURAL", 'C', 5, 0},
+        {"FAHLL", 'C', 3, 0},      {"FAHLR", 'C', 3, 0},     {"HISTCHANGE", 'C', 1, 0},
+        {"DIZZINESS", 'C', 1, 0},  {"RINGING", 'C', 1, 0},   {"COLDS", 'C', 1, 0},
+        {"DISCHARGES", 'C', 1, 0}, {"MUMPS", 'C', 1, 0},     {"OTHER1", 'C', 1, 0},
+        {"OTHER2", 'C', 1, 0},     {"OTHER3", 'C', 1, 0},    {"MEMO", 'M', 4, 0},
+    };
+    return fields;
+}
+
+const std::vector<xbase::TagDefinition>& testTags() {
+    static const std::vector<xbase::TagDefinition> tags = {
+        {"ID", "ID+DTOS(DATETEST)"},
+        {"DATE", "DTOS(DATETEST)"},
+        {"ABNORMAL", "ABNORMAL"},
+        {"GROUP", "UPPER(GROUP)"},
+    };
+    return tags;
+}
+
+struct Row {
+    std::string id, date, abnormal, group, air;
+};
+
+Row makeRow(std::mt19937& rng) {
+    static const char* groups[] = {"Welders", "office", "Drivers", "MINING", "site b", "Plant 2"};
+    char id[16];
+    std::snprintf(id, sizeof id, "%08u", static_cast<unsigned>(rng() % 120000));
+    char date[16];
+    std::snprintf(date, sizeof date, "%04u%02u%02u", 1995 + static_cast<unsigned>(rng() % 30),
+                  1 + static_cast<unsigned>(rng() % 12), 1 + static_cast<unsigned>(rng() % 28));
+    std::string group = groups[rng() % std::size(groups)] + std::to_string(rng() % 40);
+    std::string air(66, ' ');
+    for (std::size_t i = 0; i < air.size(); i += 3)
+        air[i] = static_cast<char>('0' + rng() % 10);
+    return {id, date, rng() % 7 == 0 ? "Y" : "N", group, air};
+}
+
+// The shared data folder: one DBF and one SQLite database holding the same rows.
+struct Data {
+    std::filesystem::path dir;
+    std::filesystem::path dbf;
+    sqlite3* db = nullptr;
+    std::vector<std::string> seekKeys; // ID + YYYYMMDD of existing rows
+
+    Data() {
+        dir = std::filesystem::temp_directory_path() /
+              ("zentora-cdx-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        dbf = dir / "Z_TEST.DBF";
+        xbase::createTable(dbf, testFields());
+        std::vector<xbase::FieldLayout> layout;
+        std::uint16_t recordLength = 0;
+        std::uint16_t headerLength = 0;
+        {
+            xbase::Table t(dbf, {.exclusive = true});
+            layout = t.header().fields;
+            recordLength = t.header().recordLength;
+            headerLength = t.header().headerLength;
+        }
+        auto offsetOf = [&](const char* name) {
+            for (const auto& f : layout)
+                if (f.def.name == name)
+                    return f.offset;
+            return std::uint16_t{0};
+        };
+        const std::uint16_t id = offsetOf("ID"), date = offsetOf("DATETEST"),
+                            abnormal = offsetOf("ABNORMAL"), group = offsetOf("GROUP"),
+                            air = offsetOf("AIR");
+
+        sqlite3_open((dir / "z_test.sqlite").c_str(), &db);
+        exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+        exec("CREATE TABLE z_test(id TEXT, datetest TEXT, abnormal TEXT, grp TEXT, air TEXT, "
+             "rest TEXT)");
+        exec("BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO z_test VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
+        const std::string rest(static_cast<std::size_t>(recordLength) - 96, ' ');
+
+        std::mt19937 rng(42);
+        std::ofstream out(dbf, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(headerLength);
+        std::string record(recordLength, ' ');
+        for (std::uint32_t r = 0; r < kRows; ++r) {
+            Row row = makeRow(rng);
+            std::fill(record.begin(), record.end(), ' ');
+            std::memcpy(&record[id], row.id.data(), 8);
+            std::memcpy(&record[date], row.date.data(), 8);
+            record[abnormal] = row.abnormal[0];
+            std::memcpy(&record[group], row.group.data(),
+                        std::min<std::size_t>(12, row.group.size()));
+            std::memcpy(&record[air], row.air.data(), 66);
+            out.write(record.data(), static_cast<std::streamsize>(record.size()));
+            sqlite3_bind_text(insert, 1, row.id.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, row.date.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, row.abnormal.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, row.group.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 5, row.air.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 6, rest.c_str(), -1, SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+            if (r % (kRows / kSeeks) == 0)
+                seekKeys.push_back(row.id + row.date);
+        }
+        out.put('\x1A');
+        // Record count in the header.
+        out.seekp(4);
+        const std::uint32_t count = kRows;
+        out.write(reinterpret_cast<const char*>(&count), 4);
+        out.close();
+        sqlite3_finalize(insert);
+        exec("COMMIT");
+        std::shuffle(seekKeys.begin(), seekKeys.end(), rng);
+    }
+
+    ~Data() {
+        sqlite3_close(db);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "sqlite: %s\n", error);
+            sqlite3_free(error);
+            std::abort();
+        }
+    }
+};
+
+Data& data() {
+    static Data d;
+    return d;
+}
+
+void BM_CdxBuildFourTags(benchmark::State& state) {
+    Data& d = data();
+    for (auto _ : state) {
+        xbase::Table t(d.dbf, {.exclusive = true});
+        auto index = xbase::TableIndex::create(t, testTags());
+        benchmark::DoNotOptimize(index->tagCount());
+    }
+    state.counters["rows"] = kRows;
+}
+
+void BM_SqliteBuildFourIndexes(benchmark::State& state) {
+    Data& d = data();
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.exec("DROP INDEX IF EXISTS i_id; DROP INDEX IF EXISTS i_date; "
+               "DROP INDEX IF EXISTS i_abnormal; DROP INDEX IF EXISTS i_group;");
+        state.ResumeTiming();
+        d.exec("CREATE INDEX i_id ON z_test(id, datetest); CREATE INDEX i_date ON "
+               "z_test(datetest); CREATE INDEX i_abnormal ON z_test(abnormal); CREATE INDEX "
+               "i_group ON z_test(upper(grp));");
+    }
+    state.counters["rows"] = kRows;
+}
+
+void BM_CdxSeekExact(benchmark::State& state) {
+    Data& d = data();
+    xbase::Table t(d.dbf, {.exclusive = state.range(0) == 1});
+    auto index = t.structuralIndex();
+    index->setActiveTag("ID");
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (const auto& key : d.seekKeys)
+            found += t.seek(key);
+    }
+    if (found != d.seekKeys.size() * state.iterations())
+        state.SkipWithError("a seek missed");
+    state.counters["seeks"] = static_cast<double>(d.seekKeys.size());
+}
+
+void BM_SqliteSeekExact(benchmark::State& state) {
+    Data& d = data();
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.db, "SELECT * FROM z_test WHERE id=? AND datetest=? LIMIT 1", -1, &q,
+                       nullptr);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        for (const auto& key : d.seekKeys) {
+            sqlite3_bind_text(q, 1, key.data(), 8, SQLITE_STATIC);
+            sqlite3_bind_text(q, 2, key.data() + 8, 8, SQLITE_STATIC);
+            found += sqlite3_step(q) == SQLITE_ROW;
+            sqlite3_reset(q);
+        }
+    }
+    sqlite3_finalize(q);
+    if (found != d.seekKeys.size() * state.iterations())
+        state.SkipWithError("a seek missed");
+    state.counters["seeks"] = static_cast<double>(d.seekKeys.size());
+}
+
+void BM_CdxScanInTagOrder(benchmark::State& state) {
+    Data& d = data();
+    xbase::Table t(d.dbf, {.exclusive = state.range(0) == 1});
+    auto index = t.structuralIndex();
+    index->setActiveTag("ID");
+    for (auto _ : state) {
+        std::uint32_t rows = 0;
+        std::size_t bytes = 0;
+        for (t.goTop(); !t.eof(); t.skip()) {
+            bytes += t.text(0).size();
+            ++rows;
+        }
+        if (rows != kRows)
+            state.SkipWithError("scan missed rows");
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["rows"] = kRows;
+}
+
+void BM_SqliteScanInIndexOrder(benchmark::State& state) {
+    Data& d = data();
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.db, "SELECT * FROM z_test ORDER BY id, datetest", -1, &q, nullptr);
+    for (auto _ : state) {
+        std::uint32_t rows = 0;
+        std::size_t bytes = 0;
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            bytes += static_cast<std::size_t>(sqlite3_column_bytes(q, 0));
+            ++rows;
+        }
+        sqlite3_reset(q);
+        if (rows != kRows)
+            state.SkipWithError("scan missed rows");
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(q);
+    state.counters["rows"] = kRows;
+}
+
+} // namespace
+
+// The builds run first: the seeks and scans use what they leave behind.
+BENCHMARK(BM_CdxBuildFourTags)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteBuildFourIndexes)->Unit(benchmark::kMillisecond)->Iterations(2);
+// Argument: 0 = shared open (index lock and change check per seek), 1 = exclusive open.
+BENCHMARK(BM_CdxSeekExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteSeekExact)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CdxScanInTagOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteScanInIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BENCHMARK_MAIN();

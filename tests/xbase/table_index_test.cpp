@@ -1,0 +1,422 @@
+#include "xbase/cdx_key.h"
+#include "xbase/expr.h"
+#include "xbase/table_index.h"
+
+#include "tests/support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbase;
+
+namespace {
+
+// The table layouts and tags the system keeps (fields a tag or a test touches, plus a few).
+struct Layout {
+    const char* file;
+    std::vector<FieldDef> fields;
+    std::vector<TagDefinition> tags;
+};
+
+const std::vector<Layout>& layouts() {
+    static const std::vector<Layout> all = {
+        {"Z_CLIENT.DBF",
+         {{"ID", 'C', 8, 0},
+          {"SURNAME", 'C', 25, 0},
+          {"NAME", 'C', 18, 0},
+          {"DOB", 'D', 8, 0},
+          {"REFNO", 'C', 20, 0},
+          {"STATUS", 'C', 1, 0},
+          {"TYPE", 'C', 1, 0},
+          {"RECAL_DATE", 'D', 8, 0},
+          {"RECALL_YES", 'C', 1, 0},
+          {"GROUP", 'C', 12, 0},
+          {"TAG", 'N', 2, 0},
+          {"NBTEST", 'N', 4, 0}},
+         {{"NAME", "UPPER(SURNAME)+\" \"+UPPER(NAME)"},
+          {"ID", "ID"},
+          {"REFNO", "UPPER(REFNO)"},
+          {"MTAG", "STR(TAG,1)+SUBSTR(SURNAME,1,2)"},
+          {"STATUS", "UPPER(STATUS+SURNAME)"},
+          {"GROUP", "UPPER(GROUP)"},
+          {"TYPE", "TYPE+UPPER(SURNAME+NAME)"},
+          {"RECALL", "RECALL_YES+DTOS(RECAL_DATE)"}}},
+        {"Z_TEST.DBF",
+         {{"ID", 'C', 8, 0},
+          {"DATETEST", 'D', 8, 0},
+          {"TESTTYPE", 'C', 1, 0},
+          {"GROUP", 'C', 12, 0},
+          {"ABNORMAL", 'C', 1, 0},
+          {"AIR", 'C', 66, 0}},
+         {{"ID", "ID+DTOS(DATETEST)"},
+          {"DATE", "DTOS(DATETEST)"},
+          {"ABNORMAL", "ABNORMAL"},
+          {"GROUP", "UPPER(GROUP)"}}},
+        {"Z_GROUP.DBF",
+         {{"GROUP", 'C', 12, 0}, {"COMMENT", 'C', 40, 0}, {"ACTIVE", 'C', 1, 0}},
+         {{"GROUP", "ACTIVE+UPPER(GROUP)"}}},
+        {"Z_TESTER.DBF",
+         {{"NAME", 'C', 25, 0}, {"TITLE", 'C', 20, 0}, {"ACTIVE", 'C', 1, 0}},
+         {{"NAME", "ACTIVE+UPPER(NAME)"}}},
+        {"Z_COMMNT.DBF",
+         {{"TITLE", 'C', 30, 0}, {"TEST", 'C', 4, 0}, {"CATEGORY", 'C', 8, 0}},
+         {{"TEST", "UPPER(TEST+TITLE)"}}},
+        {"Z_MAKE.DBF",
+         {{"MAKE", 'C', 15, 0}, {"SERIAL", 'C', 10, 0}, {"ACTIVE", 'C', 1, 0}},
+         {{"MAKE", "ACTIVE+UPPER(MAKE)"}}},
+        {"Z_RECALL.DBF",
+         {{"REASON", 'C', 25, 0}, {"ACTIVE", 'C', 1, 0}},
+         {{"REASON", "ACTIVE+UPPER(REASON)"}}},
+        {"Z_SITE.DBF",
+         {{"SITE", 'C', 20, 0}, {"SITE_ID", 'C', 20, 0}, {"ACTIVE", 'C', 1, 0}},
+         {{"SITE", "ACTIVE+UPPER(SITE)"}}},
+    };
+    return all;
+}
+
+// Random field content with few distinct values, so equal keys and shared prefixes abound.
+void fillRandom(Table& t, std::mt19937& rng) {
+    static const char* words[] = {"smith", "Smith", "O'Brien", "nguyen", "Ng",  "",
+                                  "LEE",   "lee a", "Y",       "N",      "Zed", "abel"};
+    for (std::size_t i = 0; i < t.fieldCount(); ++i) {
+        const FieldDef& f = t.fields()[i];
+        switch (f.type) {
+        case 'C':
+            if (f.length == 1)
+                t.setText(i, std::string(1, "YNMF12"[rng() % 6]));
+            else
+                t.setText(i, std::string(words[rng() % std::size(words)]) +
+                                 (rng() % 2 ? std::to_string(rng() % 30) : std::string()));
+            break;
+        case 'N':
+            t.setNumber(i, static_cast<double>(rng() % 10));
+            break;
+        case 'D':
+            t.setDate(i, rng() % 5 == 0 ? 0 : 2459000 + static_cast<std::int32_t>(rng() % 40));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Every tag, walked in order, equals a sort of the keys evaluated from the records.
+void expectTagsMatchRecords(Table& t, TableIndex& index) {
+    EXPECT_EQ(index.check().problems, std::vector<std::string>{});
+    for (std::size_t p = 0; p < index.tagCount(); ++p) {
+        CdxTag& tag = index.tag(p);
+        Expr key = Expr::compile(tag.expression(), t.fields());
+        std::vector<std::pair<std::string, std::uint32_t>> expected;
+        index.setActiveTag(std::nullopt);
+        t.setShowDeleted(true);
+        for (t.goTop(); !t.eof(); t.skip())
+            expected.emplace_back(cdxkey::character(key.evaluate(t).text, tag.keyLength()),
+                                  t.recordNumber());
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::pair<std::string, std::uint32_t>> walked;
+        for (const auto& e : tag.entries())
+            walked.emplace_back(e.key, e.recno);
+        EXPECT_EQ(walked, expected) << tag.name();
+        // The table in tag order visits the same records.
+        index.setActiveTag(p);
+        std::vector<std::uint32_t> visited;
+        for (t.goTop(); !t.eof(); t.skip())
+            visited.push_back(t.recordNumber());
+        ASSERT_EQ(visited.size(), expected.size()) << tag.name();
+        for (std::size_t i = 0; i < visited.size(); ++i)
+            EXPECT_EQ(visited[i], expected[i].second) << tag.name();
+    }
+}
+
+class TableIndexTest : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+
+    std::filesystem::path make(const Layout& layout) {
+        auto path = dir / layout.file;
+        createTable(path, layout.fields);
+        return path;
+    }
+};
+
+TEST_F(TableIndexTest, EveryTagFollowsAppendsKeyChangesDeletesAndPacks) {
+    std::mt19937 rng(2024);
+    for (const Layout& layout : layouts()) {
+        SCOPED_TRACE(layout.file);
+        auto path = make(layout);
+        {
+            Table t(path, {.exclusive = true});
+            auto index = TableIndex::create(t, layout.tags);
+            ASSERT_EQ(index->tagCount(), layout.tags.size());
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < 150; ++i) {
+                    t.appendBlank();
+                    fillRandom(t, rng);
+                    t.post();
+                }
+                std::uint32_t count = t.recordCount();
+                for (int i = 0; i < 120; ++i) {
+                    t.go(1 + rng() % count);
+                    if (rng() % 4 == 0) {
+                        t.deleteRecord();
+                        continue;
+                    }
+                    t.edit();
+                    std::size_t field = rng() % t.fieldCount();
+                    fillRandom(t, rng);
+                    (void)field;
+                    t.post();
+                }
+                expectTagsMatchRecords(t, *index);
+                t.pack();
+                expectTagsMatchRecords(t, *index);
+            }
+        }
+        // Reopened shared: the structural index comes back with the table.
+        Table t(path);
+        auto index = t.structuralIndex();
+        ASSERT_NE(index, nullptr);
+        EXPECT_EQ(index->tagCount(), layout.tags.size());
+        EXPECT_EQ(index->tag(0).name(), layout.tags[0].name);
+        expectTagsMatchRecords(t, *index);
+    }
+}
+
+TEST_F(TableIndexTest, SeeksScopesFiltersAndEqualKeys) {
+    const Layout& tests = layouts()[1];
+    auto path = make(tests);
+    Table t(path);
+    auto index = TableIndex::create(t, tests.tags);
+    struct Row {
+        const char* id;
+        const char* date;
+        const char* abnormal;
+    };
+    const Row rows[] = {{"00000002", "20240301", "Y"},
+                        {"00000001", "20240105", "N"},
+                        {"00000002", "20240301", "Y"},
+                        {"00000001", "20230105", "Y"},
+                        {"00000003", "20240210", "N"}};
+    for (const Row& r : rows) {
+        t.appendBlank();
+        t.setText(0, r.id);
+        t.setDate(1, julianFromDtos(r.date));
+        t.setText(4, r.abnormal);
+        t.post();
+    }
+    index->setActiveTag("id");
+    std::vector<std::uint32_t> order;
+    for (t.goTop(); !t.eof(); t.skip())
+        order.push_back(t.recordNumber());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{4, 2, 1, 3, 5})) << "equal keys by record";
+
+    EXPECT_TRUE(t.seek("00000002"));
+    EXPECT_EQ(t.recordNumber(), 1u);
+    EXPECT_FALSE(t.seek("00000009"));
+    EXPECT_TRUE(t.eof());
+    EXPECT_FALSE(t.seek("00000001Z", true)) << "soft: lands on the next key";
+    EXPECT_EQ(t.recordNumber(), 1u);
+    // The last test of a client: the last entry with its prefix.
+    index->setScope(std::string("00000001"), std::string("00000001"));
+    EXPECT_EQ(index->countInScope(), 2u);
+    t.goBottom();
+    EXPECT_EQ(t.recordNumber(), 2u);
+    index->clearScope();
+
+    index->setActiveTag(2); // ABNORMAL
+    index->setScope(std::string("Y"), std::string("Y"));
+    EXPECT_EQ(index->countInScope(), 3u);
+    t.go(1);
+    t.deleteRecord();
+    t.setShowDeleted(false);
+    order.clear();
+    for (t.goTop(); !t.eof(); t.skip())
+        order.push_back(t.recordNumber());
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{3, 4}));
+    t.setFilter("ID = \"00000002\"");
+    order.clear();
+    for (t.goBottom(); !t.bof() && !t.eof(); t.skip(-1)) {
+        order.push_back(t.recordNumber());
+        if (order.size() > 5)
+            break;
+    }
+    EXPECT_EQ(order, (std::vector<std::uint32_t>{3}));
+    t.clearFilter();
+    t.setShowDeleted(true);
+
+    // A changed key field moves the key.
+    index->clearScope();
+    index->setActiveTag("DATE");
+    t.go(5);
+    t.edit();
+    t.setDate(1, julianFromDtos("20220101"));
+    t.post();
+    t.goTop();
+    EXPECT_EQ(t.recordNumber(), 5u);
+    index->setActiveTag(std::nullopt);
+    t.goTop();
+    EXPECT_EQ(t.recordNumber(), 1u);
+}
+
+TEST_F(TableIndexTest, CreateTagOnExistingDataReportsProgress) {
+    const Layout& clients = layouts()[0];
+    auto path = make(clients);
+    Table t(path, {.exclusive = true});
+    auto index = TableIndex::create(t, {clients.tags[0]});
+    for (int i = 0; i < 500; ++i) {
+        t.appendBlank();
+        t.setText(0, std::to_string(1000 + i));
+        t.setText(1, i % 2 ? "smith" : "Jones");
+        t.post();
+    }
+    std::size_t last = 0;
+    CdxTag& tag = index->createTag({"ID", "ID"}, [&](std::size_t done, std::size_t total) {
+        EXPECT_EQ(total, 500u);
+        last = done;
+    });
+    EXPECT_EQ(last, 500u);
+    EXPECT_EQ(tag.entries().size(), 500u);
+    EXPECT_EQ(index->tagPosition("ID"), 1);
+    // Replacing the first tag keeps the others' order numbers usable.
+    index->createTag({"NAME", "UPPER(NAME)+UPPER(SURNAME)"});
+    EXPECT_EQ(index->tag(1).name(), "NAME");
+    expectTagsMatchRecords(t, *index);
+    EXPECT_THROW(index->createTag({"BAD", "NOSUCHFIELD"}), ExprError);
+}
+
+TEST_F(TableIndexTest, DamageIsReportedAndTheTableStillWorksInRecordOrder) {
+    const Layout& groups = layouts()[2];
+    auto path = make(groups);
+    {
+        Table t(path);
+        auto index = TableIndex::create(t, {{"GROUP", "ACTIVE+UPPER(GROUP)"}, {"BAD", "GROUP"}});
+        for (int i = 0; i < 3; ++i) {
+            t.appendBlank();
+            t.setText(0, "G" + std::to_string(i));
+            t.post();
+        }
+        // Another program's tag on a field this table lacks.
+        CdxKeyList keys(4);
+        index->tag(0).file().createTag({"ODD", "NOSUCH", "", 4}, keys);
+    }
+    Table t(path);
+    auto index = t.structuralIndex();
+    ASSERT_NE(index, nullptr);
+    auto problems = index->check().problems;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("index damaged: " + (dir / "Z_GROUP.CDX").string() + ", tag ODD"),
+              std::string::npos)
+        << problems[0];
+    EXPECT_THROW(index->setActiveTag("ODD"), Error);
+    std::uint32_t seen = 0;
+    for (t.goTop(); !t.eof(); t.skip())
+        ++seen;
+    EXPECT_EQ(seen, 3u);
+    // The other tags are kept up to date and sound.
+    t.appendBlank();
+    t.setText(0, "G9");
+    t.post();
+    index->setActiveTag("GROUP");
+    t.goBottom();
+    EXPECT_EQ(t.recordNumber(), 4u);
+}
+
+TEST_F(TableIndexTest, TwoProcessesAppendAndBothSeeOneOrder) {
+    const Layout& tests = layouts()[1];
+    auto path = make(tests);
+    {
+        Table t(path);
+        TableIndex::create(t, tests.tags);
+    }
+    auto appendSome = [&](const char* prefix) {
+        Table t(path);
+        auto index = t.structuralIndex();
+        for (int i = 0; i < 200; ++i) {
+            t.appendBlank();
+            t.setText(0, prefix + std::to_string(i % 17));
+            t.setDate(1, 2459000 + i % 23);
+            t.post();
+        }
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            appendSome("B");
+        } catch (...) {
+            status = 1;
+        }
+        _exit(status);
+    }
+    appendSome("A");
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Table t(path);
+    auto index = t.structuralIndex();
+    EXPECT_EQ(t.recordCount(), 400u);
+    expectTagsMatchRecords(t, *index);
+}
+
+// ------------------------------------------------------------------------------------------
+// Tables and indexes written by other programs
+
+std::vector<std::filesystem::path> fixtureTables() {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e :
+         std::filesystem::recursive_directory_iterator(testsupport::fixturesDir() / "xbase")) {
+        std::string ext = e.path().extension().string();
+        if (ext == ".dbf" || ext == ".DBF")
+            out.push_back(e.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(TableIndexFixtures, EveryStructuralIndexChecksAndSeeksFindWhatAScanFinds) {
+    ZENTORA_REQUIRE_FIXTURES();
+    std::size_t indexes = 0;
+    for (const auto& path : fixtureTables()) {
+        SCOPED_TRACE(path.string());
+        Table t(path, {.readOnly = true});
+        auto index = t.structuralIndex();
+        if (!index)
+            continue;
+        ++indexes;
+        EXPECT_TRUE(index->damage().empty()) << index->damage();
+        auto report = index->check();
+        EXPECT_EQ(report.problems, std::vector<std::string>{});
+        for (const std::string& note : report.notes)
+            EXPECT_NE(note.find("PINYIN collation is not supported"), std::string::npos) << note;
+        for (std::size_t p = 0; p < index->tagCount(); ++p) {
+            CdxTag& tag = index->tag(p);
+            SCOPED_TRACE(tag.name());
+            if (!tag.seekable())
+                continue;
+            KeyMaker maker(t.fields(), tag.expression(), tag.forExpression());
+            maker.adoptLayout(tag);
+            index->setActiveTag(std::nullopt);
+            std::map<std::string, std::uint32_t> firstByKey;
+            std::vector<std::string> keys;
+            for (t.goTop(); !t.eof(); t.skip()) {
+                std::string key = maker.key(t);
+                firstByKey.emplace(key, t.recordNumber());
+                keys.push_back(key);
+            }
+            index->setActiveTag(p);
+            for (const auto& [key, recno] : firstByKey) {
+                ASSERT_TRUE(t.seek(key));
+                EXPECT_EQ(t.recordNumber(), recno);
+            }
+        }
+    }
+    EXPECT_EQ(indexes, 9u);
+}
+
+} // namespace
