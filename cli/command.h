@@ -35,6 +35,7 @@ int runCalc(const Invocation& inv);
 int runDbf(const Invocation& inv);
 int runImportAudiogram(const Invocation& inv);
 int runDrawAudiogram(const Invocation& inv);
+int runReport(const Invocation& inv);
 int runTransfer(const Invocation& inv);
 
 // Data folder administration (data_folder_command.cpp).

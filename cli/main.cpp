@@ -21,6 +21,10 @@ const std::vector<CommandGroup>& commandGroups() {
          "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "
          "[--scale N] < TEST.json",
          runDrawAudiogram},
+        {"report",
+         "report audiogram|loss|card DIR --client ID [--test RECNO] [--double] [--bone] --pdf "
+         "OUT.pdf [--password P]",
+         runReport},
         {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
          runTransfer},
     };

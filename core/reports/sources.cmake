@@ -1,3 +1,13 @@
 # Sources of core/reports, added to zentora_core.
 target_sources(zentora_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/audiogram_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/interpretation_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loss_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/report_card.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/report_common.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/report_engine.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/report_pdf.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/report_tables.cpp
 )
+target_link_libraries(zentora_core PUBLIC qpdf::libqpdf)
+target_compile_definitions(zentora_core PRIVATE POINTERHOLDER_TRANSITION=4)
