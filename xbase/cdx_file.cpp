@@ -1675,19 +1675,20 @@ std::vector<CdxTag*> CdxFile::tags() {
     return out;
 }
 
-CdxTag& CdxFile::createTag(const CdxTagSpec& spec, CdxKeyList& keys, const CdxProgress& progress) {
-    std::string name = upperName(spec.name);
+CdxTag& CdxFile::createTag(const CdxTagSpec& specEntry, CdxKeyList& keys,
+                           const CdxProgress& progress) {
+    std::string name = upperName(specEntry.name);
     if (!validTagName(name))
-        throw Error("index " + impl_->fileName + ": invalid tag name '" + spec.name + "'");
-    if (spec.keyLength == 0 || spec.keyLength > kMaxKeyLength)
+        throw Error("index " + impl_->fileName + ": invalid tag name '" + specEntry.name + "'");
+    if (specEntry.keyLength == 0 || specEntry.keyLength > kMaxKeyLength)
         throw Error("index " + impl_->fileName + ", tag " + name + ": key length " +
-                    std::to_string(spec.keyLength) + " out of range (1 to 240)");
-    if (keys.keyLength() != spec.keyLength)
+                    std::to_string(specEntry.keyLength) + " out of range (1 to 240)");
+    if (keys.keyLength() != specEntry.keyLength)
         throw Error("index " + impl_->fileName + ", tag " + name + ": keys of the wrong length");
-    if (spec.expression.empty())
+    if (specEntry.expression.empty())
         throw Error("index " + impl_->fileName + ", tag " + name + ": no key expression");
-    keys.sort(spec.descending);
-    if (spec.unique)
+    keys.sort(specEntry.descending);
+    if (specEntry.unique)
         keys.keepFirstOfEqualKeys();
 
     Guard g(*impl_, true);
@@ -1696,15 +1697,15 @@ CdxTag& CdxFile::createTag(const CdxTagSpec& spec, CdxKeyList& keys, const CdxPr
         f.removeTagLocked(*old);
     auto state = std::make_unique<CdxTagState>();
     state->name = name;
-    state->expression = spec.expression;
-    state->forExpression = spec.forExpression;
-    state->keyLength = spec.keyLength;
-    state->keyType = spec.keyType;
+    state->expression = specEntry.expression;
+    state->forExpression = specEntry.forExpression;
+    state->keyLength = specEntry.keyLength;
+    state->keyType = specEntry.keyType;
     state->keyTypeSet = true;
-    state->descending = spec.descending;
+    state->descending = specEntry.descending;
     state->options = static_cast<std::uint8_t>(
-        kOptCompact | kOptCompound | (spec.unique ? kOptUnique : 0) |
-        (spec.nullable ? kOptNullable : 0) | (spec.forExpression.empty() ? 0 : kOptFor));
+        kOptCompact | kOptCompound | (specEntry.unique ? kOptUnique : 0) |
+        (specEntry.nullable ? kOptNullable : 0) | (specEntry.forExpression.empty() ? 0 : kOptFor));
     state->header = f.appendPages(2);
     state->root = f.build(*state, keys, progress);
     f.writeTagHeader(*state);

@@ -201,7 +201,8 @@ public:
 
     // Writes the tree bottom-up from the keys (sorted here) and adds the tag, replacing one
     // of the same name. Progress counts keys written.
-    CdxTag& createTag(const CdxTagSpec& spec, CdxKeyList& keys, const CdxProgress& progress = {});
+    CdxTag& createTag(const CdxTagSpec& specEntry, CdxKeyList& keys,
+                      const CdxProgress& progress = {});
     void removeTag(std::string_view name);
 
     // Holds the update lock over several changes, e.g. every tag of one appended record.

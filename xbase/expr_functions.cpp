@@ -143,13 +143,13 @@ std::string upperName(std::string_view name) {
 const FnSpec* findFunction(std::string_view rawName, std::size_t position) {
     std::string name = upperName(rawName);
     const FnSpec* found = nullptr;
-    for (const FnSpec& spec : functionTable) {
-        if (spec.name == name)
-            return &spec;
-        if (name.size() >= 4 && spec.name.substr(0, name.size()) == name) {
-            if (found && found->fn != spec.fn)
+    for (const FnSpec& specEntry : functionTable) {
+        if (specEntry.name == name)
+            return &specEntry;
+        if (name.size() >= 4 && specEntry.name.substr(0, name.size()) == name) {
+            if (found && found->fn != specEntry.fn)
                 fail("Function name " + std::string(rawName) + "() is ambiguous", position);
-            found = &spec;
+            found = &specEntry;
         }
     }
     if (!found)
@@ -804,7 +804,7 @@ private:
 // ---- building ----
 
 struct Call {
-    const FnSpec& spec;
+    const FnSpec& specEntry;
     std::vector<NodePtr>& args;
     const std::vector<std::size_t>& positions;
     std::size_t position;
@@ -813,8 +813,8 @@ struct Call {
     Kind kindOf(std::size_t i) const { return args[i]->kind(); }
 
     [[noreturn]] void badArgument(std::size_t i, const std::string& wanted) const {
-        fail("Argument " + std::to_string(i + 1) + " of " + std::string(spec.name) + "() must be " +
-                 wanted + ", not " + kindName(kindOf(i)),
+        fail("Argument " + std::to_string(i + 1) + " of " + std::string(specEntry.name) +
+                 "() must be " + wanted + ", not " + kindName(kindOf(i)),
              positions[i]);
     }
     void expect(std::size_t i, Kind kind) const {
@@ -849,7 +849,7 @@ struct Call {
 
 std::size_t sliceWidth(const Call& c) {
     std::size_t w = c.argWidth(0);
-    if (c.spec.fn != Fn::Substr)
+    if (c.specEntry.fn != Fn::Substr)
         return std::min(w, c.blankCount(1, 0));
     std::size_t start = c.blankCount(1, 1);
     if (start < 1 || start > w)
@@ -866,7 +866,7 @@ std::size_t replaceWidth(const Call& c) {
 }
 
 std::size_t textWidth(const Call& c) {
-    switch (c.spec.fn) {
+    switch (c.specEntry.fn) {
     case Fn::Substr:
     case Fn::Left:
     case Fn::Right:
@@ -896,7 +896,7 @@ std::size_t textWidth(const Call& c) {
 }
 
 NodePtr buildText(const Call& c) {
-    switch (c.spec.fn) {
+    switch (c.specEntry.fn) {
     case Fn::Space:
     case Fn::Chr:
         c.expect(0, Kind::Numeric);
@@ -929,13 +929,14 @@ NodePtr buildText(const Call& c) {
         break;
     }
     std::size_t width = textWidth(c);
-    auto node = std::make_unique<TextFn>(Kind::Character, c.spec.fn, std::move(c.args), c.position);
+    auto node =
+        std::make_unique<TextFn>(Kind::Character, c.specEntry.fn, std::move(c.args), c.position);
     node->setWidth(width);
     return node;
 }
 
 NodePtr buildNumeric(const Call& c) {
-    switch (c.spec.fn) {
+    switch (c.specEntry.fn) {
     case Fn::Len:
     case Fn::Val:
     case Fn::Asc:
@@ -961,14 +962,15 @@ NodePtr buildNumeric(const Call& c) {
             c.expect(i, Kind::Numeric);
         break;
     }
-    bool pure = c.spec.fn != Fn::Recno;
+    bool pure = c.specEntry.fn != Fn::Recno;
     if (!pure)
         c.args.clear(); // RECNO("alias"): one table only
-    return std::make_unique<NumFn>(Kind::Numeric, c.spec.fn, std::move(c.args), c.position, pure);
+    return std::make_unique<NumFn>(Kind::Numeric, c.specEntry.fn, std::move(c.args), c.position,
+                                   pure);
 }
 
 NodePtr buildDate(const Call& c) {
-    switch (c.spec.fn) {
+    switch (c.specEntry.fn) {
     case Fn::Ctod:
         c.expect(0, Kind::Character);
         break;
@@ -985,14 +987,16 @@ NodePtr buildDate(const Call& c) {
             c.expect(i, Kind::Numeric);
         break;
     }
-    if (c.spec.fn == Fn::Dtot)
-        return std::make_unique<StampFn>(Kind::DateTime, c.spec.fn, std::move(c.args), c.position);
-    bool pure = c.spec.fn != Fn::Date || c.args.size() == 3;
-    return std::make_unique<DateFn>(Kind::Date, c.spec.fn, std::move(c.args), c.position, pure);
+    if (c.specEntry.fn == Fn::Dtot)
+        return std::make_unique<StampFn>(Kind::DateTime, c.specEntry.fn, std::move(c.args),
+                                         c.position);
+    bool pure = c.specEntry.fn != Fn::Date || c.args.size() == 3;
+    return std::make_unique<DateFn>(Kind::Date, c.specEntry.fn, std::move(c.args), c.position,
+                                    pure);
 }
 
 NodePtr buildLogical(const Call& c) {
-    Fn fn = c.spec.fn;
+    Fn fn = c.specEntry.fn;
     if (fn == Fn::Between || fn == Fn::InList) {
         if (c.kindOf(0) == Kind::Logical && fn == Fn::Between)
             c.badArgument(0, "Character, Numeric, Date or DateTime");
@@ -1005,18 +1009,18 @@ NodePtr buildLogical(const Call& c) {
 }
 
 NodePtr buildChoice(const Call& c) {
-    if (c.spec.fn == Fn::Iif) {
+    if (c.specEntry.fn == Fn::Iif) {
         c.expect(0, Kind::Logical);
         c.expectSameKind(1);
     } else {
         c.expectSameKind(0);
     }
     Kind kind = c.kindOf(c.args.size() - 1);
-    return std::make_unique<ChoiceFn>(kind, c.spec.fn, std::move(c.args), c.position);
+    return std::make_unique<ChoiceFn>(kind, c.specEntry.fn, std::move(c.args), c.position);
 }
 
 NodePtr build(const Call& c) {
-    switch (c.spec.fn) {
+    switch (c.specEntry.fn) {
     case Fn::Len:
     case Fn::At:
     case Fn::Atc:
@@ -1063,19 +1067,20 @@ NodePtr build(const Call& c) {
 NodePtr makeCall(std::string_view name, std::vector<NodePtr> args,
                  const std::vector<std::size_t>& argPositions, std::size_t position,
                  const Ctx& blank) {
-    const FnSpec& spec = *findFunction(name, position);
+    const FnSpec& specEntry = *findFunction(name, position);
     int count = static_cast<int>(args.size());
-    if (count < spec.minArgs || count > spec.maxArgs) {
-        std::string range = spec.minArgs == spec.maxArgs
-                                ? std::to_string(spec.minArgs)
-                                : std::to_string(spec.minArgs) + " to " +
-                                      (spec.maxArgs == many ? std::string("any number of")
-                                                            : std::to_string(spec.maxArgs));
-        fail(std::string(spec.name) + "() takes " + range + " argument" +
-                 (spec.maxArgs == 1 ? "" : "s") + ", not " + std::to_string(count),
+    if (count < specEntry.minArgs || count > specEntry.maxArgs) {
+        std::string range =
+            specEntry.minArgs == specEntry.maxArgs
+                ? std::to_string(specEntry.minArgs)
+                : std::to_string(specEntry.minArgs) + " to " +
+                      (specEntry.maxArgs == many ? std::string("any number of")
+                                                 : std::to_string(specEntry.maxArgs));
+        fail(std::string(specEntry.name) + "() takes " + range + " argument" +
+                 (specEntry.maxArgs == 1 ? "" : "s") + ", not " + std::to_string(count),
              position);
     }
-    return build(Call{spec, args, argPositions, position, blank});
+    return build(Call{specEntry, args, argPositions, position, blank});
 }
 
 } // namespace xbase::exprdetail

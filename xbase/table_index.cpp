@@ -223,7 +223,7 @@ KeyMaker::~KeyMaker() = default;
 KeyMaker::KeyMaker(KeyMaker&&) noexcept = default;
 KeyMaker& KeyMaker::operator=(KeyMaker&&) noexcept = default;
 
-CdxTagSpec KeyMaker::spec(const TagDefinition& def) const {
+CdxTagSpec KeyMaker::specEntry(const TagDefinition& def) const {
     CdxTagSpec s;
     s.name = def.name;
     s.expression = def.expression;
@@ -588,17 +588,17 @@ void TableIndex::buildTags(const std::vector<TagDefinition>& defs, const CdxProg
     std::vector<KeyMaker> makers;
     std::vector<const KeyMaker*> pointers;
     std::vector<std::size_t> lengths;
-    std::vector<CdxTagSpec> specs;
+    std::vector<CdxTagSpec> specEntries;
     for (const auto& def : defs) {
         makers.emplace_back(table_.fields(), def.expression, def.forExpression);
-        specs.push_back(makers.back().spec(def));
-        lengths.push_back(specs.back().keyLength);
+        specEntries.push_back(makers.back().specEntry(def));
+        lengths.push_back(specEntries.back().keyLength);
     }
     for (const auto& m : makers)
         pointers.push_back(&m);
     std::vector<CdxKeyList> keys = collectKeys(pointers, lengths, progress);
     for (std::size_t i = 0; i < defs.size(); ++i)
-        file_->createTag(specs[i], keys[i]);
+        file_->createTag(specEntries[i], keys[i]);
     bindTags();
 }
 
@@ -606,13 +606,13 @@ CdxTag& TableIndex::createTag(const TagDefinition& def, const CdxProgress& progr
     if (!file_)
         throw Error(damage_.empty() ? "no index file" : damage_);
     KeyMaker maker(table_.fields(), def.expression, def.forExpression);
-    CdxTagSpec spec = maker.spec(def);
-    CdxKeyList keys = collectKeys(maker, spec.keyLength, progress);
+    CdxTagSpec specEntry = maker.specEntry(def);
+    CdxKeyList keys = collectKeys(maker, specEntry.keyLength, progress);
     bool wasActive = active_ && *active_ < bindings_.size() &&
                      bindings_[*active_]->tag->name() == upper(def.name);
     if (wasActive)
         setActiveTag(std::nullopt);
-    CdxTag& tag = file_->createTag(spec, keys);
+    CdxTag& tag = file_->createTag(specEntry, keys);
     bindTags();
     if (wasActive)
         setActiveTag(def.name);

@@ -34,7 +34,7 @@ public:
     KeyMaker& operator=(KeyMaker&&) noexcept;
 
     // Shape a new tag on this expression gets: key length, key type, nullable marker.
-    CdxTagSpec spec(const TagDefinition& def) const;
+    CdxTagSpec specEntry(const TagDefinition& def) const;
     // Matches the key layout of an existing tag (its length and null marker).
     void adoptLayout(const CdxTag& tag);
 

@@ -11,9 +11,9 @@ namespace zentora {
 
 namespace {
 
-std::vector<xbase::FieldDef> fieldDefs(const TableSpec& spec) {
+std::vector<xbase::FieldDef> fieldDefs(const TableSpec& specEntry) {
     std::vector<xbase::FieldDef> defs;
-    for (const auto& f : spec.fields) {
+    for (const auto& f : specEntry.fields) {
         xbase::FieldDef def;
         def.name = f.name.toStdString();
         def.type = f.typeLetter();
@@ -24,20 +24,20 @@ std::vector<xbase::FieldDef> fieldDefs(const TableSpec& spec) {
     return defs;
 }
 
-void createOne(const QString& folder, const TableSpec& spec) {
-    const QString path = ResolveDataFile(folder, spec.fileName);
+void createOne(const QString& folder, const TableSpec& specEntry) {
+    const QString path = ResolveDataFile(folder, specEntry.fileName);
     try {
-        xbase::createTable(path.toStdString(), fieldDefs(spec));
+        xbase::createTable(path.toStdString(), fieldDefs(specEntry));
     } catch (const xbase::Error& e) {
         throw DataError(QString::fromStdString(e.what()));
     }
-    DataTable table(spec.id, spec.fileName);
+    DataTable table(specEntry.id, specEntry.fileName);
     table.setFolder(folder);
     table.setAccess(DataTable::Access::Exclusive);
     table.open();
-    for (const auto& tag : spec.tags)
+    for (const auto& tag : specEntry.tags)
         table.createTag(tag.name, tag.expression);
-    if (spec.id == TableId::System) {
+    if (specEntry.id == TableId::System) {
         for (const char* name : {"CLIENT", "CLIENT2"}) {
             table.append();
             table.setText(QStringLiteral("NAME"), QString::fromLatin1(name));
@@ -51,19 +51,19 @@ void createOne(const QString& folder, const TableSpec& spec) {
 } // namespace
 
 bool DataFolderHasTables(const QString& folder) {
-    for (const auto& spec : TableSpecs())
-        if (QFileInfo::exists(ResolveDataFile(folder, spec.fileName)))
+    for (const auto& specEntry : TableSpecs())
+        if (QFileInfo::exists(ResolveDataFile(folder, specEntry.fileName)))
             return true;
     return false;
 }
 
 QStringList CreateDataTables(const QString& folder) {
     QStringList created;
-    for (const auto& spec : TableSpecs()) {
-        if (QFileInfo::exists(ResolveDataFile(folder, spec.fileName)))
+    for (const auto& specEntry : TableSpecs()) {
+        if (QFileInfo::exists(ResolveDataFile(folder, specEntry.fileName)))
             continue;
-        createOne(folder, spec);
-        created << spec.fileName;
+        createOne(folder, specEntry);
+        created << specEntry.fileName;
     }
     return created;
 }

@@ -41,7 +41,7 @@ public:
     DataTable(TableId id, const QString& objectName, QObject* parent = nullptr);
     ~DataTable() override;
 
-    const TableSpec& spec() const { return *spec_; }
+    const TableSpec& specEntry() const { return *spec_; }
     TableId id() const { return spec_->id; }
 
     // Where the file is: the folder and a file name that matches without regard to case.

@@ -50,13 +50,13 @@ Reindexer::Outcome Reindexer::StartProcess(const QSet<QString>& indexCodes,
 }
 
 bool Reindexer::IndexPack(const RebuildEntry& entry, bool purge, const QString& stepLabel) {
-    const TableSpec* spec = TableSpecForCode(entry.code);
-    if (!spec)
+    const TableSpec* specEntry = TableSpecForCode(entry.code);
+    if (!specEntry)
         return false;
     observer_.showFile(entry.tableFile);
     scratch_.close();
     scratch_.setFolder(dataFolder_);
-    scratch_.setTable(spec->id, entry.tableFile);
+    scratch_.setTable(specEntry->id, entry.tableFile);
     scratch_.setAccess(DataTable::Access::Exclusive);
     try {
         scratch_.open();
@@ -92,14 +92,14 @@ QStringList TablesNeedingIndexes(const QString& dataFolder) {
     for (const auto& entry : LoadIndexVar()) {
         if (codes.contains(entry.code) || !entry.firstOfTable())
             continue;
-        const TableSpec* spec = TableSpecForCode(entry.code);
+        const TableSpec* specEntry = TableSpecForCode(entry.code);
         const QString indexPath = ResolveDataFile(dataFolder, entry.indexFile);
         if (!QFileInfo::exists(indexPath)) {
             codes << entry.code;
             continue;
         }
         // A damaged file or one that lacks a tag of the list is rebuilt as well.
-        DataTable probe(spec->id, QStringLiteral("probe"));
+        DataTable probe(specEntry->id, QStringLiteral("probe"));
         probe.setFolder(dataFolder);
         try {
             probe.open();
@@ -107,7 +107,7 @@ QStringList TablesNeedingIndexes(const QString& dataFolder) {
             continue; // the table itself is the problem; opening it will say so
         }
         QStringList expected;
-        for (const auto& tag : spec->tags)
+        for (const auto& tag : specEntry->tags)
             expected << tag.name;
         const QStringList present = probe.tagNames();
         bool complete = probe.indexDamage().isEmpty();

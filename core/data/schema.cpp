@@ -238,23 +238,23 @@ int TableSpec::fieldIndex(const QString& name) const {
 }
 
 const std::vector<TableSpec>& TableSpecs() {
-    static const std::vector<TableSpec> specs = {
+    static const std::vector<TableSpec> specEntries = {
         clientTable(), testTable(),   groupTable(),   siteTable(),    testerTable(),
         makeTable(),   recallTable(), commentTable(), controlTable(), systemTable()};
-    return specs;
+    return specEntries;
 }
 
 const TableSpec& TableSpecFor(TableId id) {
-    for (const auto& spec : TableSpecs())
-        if (spec.id == id)
-            return spec;
+    for (const auto& specEntry : TableSpecs())
+        if (specEntry.id == id)
+            return specEntry;
     throw std::logic_error("unknown table");
 }
 
 const TableSpec* TableSpecForCode(const QString& code) {
-    for (const auto& spec : TableSpecs())
-        if (!spec.code.isEmpty() && spec.code == code)
-            return &spec;
+    for (const auto& specEntry : TableSpecs())
+        if (!specEntry.code.isEmpty() && specEntry.code == code)
+            return &specEntry;
     return nullptr;
 }
 
@@ -266,12 +266,12 @@ std::vector<RebuildEntry> LoadIndexVar() {
     std::vector<RebuildEntry> entries;
     for (TableId id : {TableId::Client, TableId::Test, TableId::Group, TableId::Tester,
                        TableId::Comment, TableId::Make, TableId::Recall, TableId::Site}) {
-        const auto& spec = TableSpecFor(id);
-        const int count = static_cast<int>(spec.tags.size());
+        const auto& specEntry = TableSpecFor(id);
+        const int count = static_cast<int>(specEntry.tags.size());
         for (int k = 0; k < count; ++k)
-            entries.push_back({spec.code, spec.upperFileName(), spec.indexFile,
-                               QStringLiteral("CDX"), spec.tags[k].name, spec.tags[k].expression,
-                               k + 1, count});
+            entries.push_back({specEntry.code, specEntry.upperFileName(), specEntry.indexFile,
+                               QStringLiteral("CDX"), specEntry.tags[k].name,
+                               specEntry.tags[k].expression, k + 1, count});
     }
     return entries;
 }

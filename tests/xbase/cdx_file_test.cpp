@@ -40,11 +40,11 @@ std::vector<Pair> pairs(const std::vector<CdxEntry>& entries) {
 }
 
 CdxTagSpec charSpec(const std::string& name, std::size_t length) {
-    CdxTagSpec spec;
-    spec.name = name;
-    spec.expression = "UPPER(" + name + ")";
-    spec.keyLength = length;
-    return spec;
+    CdxTagSpec specEntry;
+    specEntry.name = name;
+    specEntry.expression = "UPPER(" + name + ")";
+    specEntry.keyLength = length;
+    return specEntry;
 }
 
 std::string randomWord(std::mt19937& rng, std::size_t maxLength) {
@@ -160,9 +160,9 @@ TEST_F(CdxTree, RandomInsertsAndRemovesKeepTheTreeSound) {
             keys.add(k, ++recno, shape.type == CdxKeyType::Character ? ' ' : '\0');
             model.emplace(k, recno);
         }
-        CdxTagSpec spec = charSpec("T" + std::to_string(++n), shape.keyLength);
-        spec.keyType = shape.type;
-        CdxTag& tag = cdx->createTag(spec, keys);
+        CdxTagSpec specEntry = charSpec("T" + std::to_string(++n), shape.keyLength);
+        specEntry.keyType = shape.type;
+        CdxTag& tag = cdx->createTag(specEntry, keys);
         for (int round = 0; round < 4000; ++round) {
             if (model.empty() || rng() % 3 != 0) {
                 std::string k = makeKey();
@@ -230,9 +230,9 @@ TEST_F(CdxTree, UniqueTagsHoldTheFirstRecordOfEachKey) {
     for (std::uint32_t r : {5u, 3u, 9u})
         keys.add("AA", r);
     keys.add("BB", 4);
-    CdxTagSpec spec = charSpec("U", 2);
-    spec.unique = true;
-    CdxTag& tag = cdx->createTag(spec, keys);
+    CdxTagSpec specEntry = charSpec("U", 2);
+    specEntry.unique = true;
+    CdxTag& tag = cdx->createTag(specEntry, keys);
     EXPECT_EQ(pairs(tag.entries()), (std::vector<Pair>{{"AA", 3}, {"BB", 4}}));
     EXPECT_FALSE(tag.insert("BB", 1));
     EXPECT_TRUE(tag.insert("CC", 1));

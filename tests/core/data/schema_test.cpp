@@ -33,10 +33,10 @@ TEST(Schema, RebuildListMatchesTheTagTable) {
 }
 
 TEST(Schema, FieldsFitDbfLimits) {
-    for (const auto& spec : TableSpecs()) {
+    for (const auto& specEntry : TableSpecs()) {
         QSet<QString> names;
         int recordLength = 1;
-        for (const auto& f : spec.fields) {
+        for (const auto& f : specEntry.fields) {
             EXPECT_LE(f.name.size(), 10) << f.name.toStdString();
             EXPECT_FALSE(names.contains(f.name)) << f.name.toStdString();
             names.insert(f.name);
@@ -44,9 +44,9 @@ TEST(Schema, FieldsFitDbfLimits) {
             EXPECT_LE(f.width(), 254);
             recordLength += f.width();
         }
-        for (const auto& t : spec.tags)
+        for (const auto& t : specEntry.tags)
             EXPECT_LE(t.name.size(), 10);
-        EXPECT_EQ(spec.indexFile.isEmpty(), spec.tags.empty());
+        EXPECT_EQ(specEntry.indexFile.isEmpty(), specEntry.tags.empty());
         EXPECT_LT(recordLength, 4000);
     }
     const auto& client = TableSpecFor(TableId::Client);

@@ -99,18 +99,18 @@ MemoryTestRow sampleTest(const QDate& date, const QString& airSlots, const QStri
 
 static void writeTable(const QString& folder, TableId id, const std::vector<MemoryTestRow>& rows,
                        const std::vector<int>& deleted) {
-    const TableSpec& spec = TableSpecFor(id);
+    const TableSpec& specEntry = TableSpecFor(id);
     std::vector<xbase::FieldDef> defs;
-    for (const FieldSpec& f : spec.fields)
+    for (const FieldSpec& f : specEntry.fields)
         defs.push_back({f.name.toStdString(), f.typeLetter(), std::uint8_t(f.width()),
                         std::uint8_t(f.decimals()), 0});
-    const std::string path = QDir(folder).filePath(spec.fileName.toUpper()).toStdString();
+    const std::string path = QDir(folder).filePath(specEntry.fileName.toUpper()).toStdString();
     xbase::createTable(path, defs);
     xbase::Table table(path, {true, false});
     for (std::size_t r = 0; r < rows.size(); ++r) {
         table.appendBlank();
-        for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-            const FieldSpec& f = spec.fields[i];
+        for (std::size_t i = 0; i < specEntry.fields.size(); ++i) {
+            const FieldSpec& f = specEntry.fields[i];
             const MemoryTestRow& row = rows[r];
             if (!row.has(f.name))
                 continue;
