@@ -1,3 +1,4 @@
 # Sources of gui/clients, added to zentora_gui.
 target_sources(zentora_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/client_entry_window.cpp
 )

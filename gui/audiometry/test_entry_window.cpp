@@ -1,0 +1,7 @@
+#include "gui/audiometry/test_entry_window.h"
+
+namespace zentora::gui {
+
+TFrmTeAddC::TFrmTeAddC(QWidget* parent) : QDialog(parent) {}
+
+} // namespace zentora::gui
