@@ -143,6 +143,7 @@ TableModel::Row TableModel::readCurrent() const {
         }
         if (c.background)
             background = c.background(table_);
+        r.foreground.push_back(c.foreground ? c.foreground(table_) : QColor());
         r.display.push_back(display);
         r.check.push_back(check);
         r.picture.push_back(picture);
@@ -200,6 +201,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (r->deleted)
             return kDeletedColour;
+        if (r->foreground[c].isValid())
+            return r->foreground[c];
+        return {};
+    case OwnForegroundRole:
+        if (r->foreground[c].isValid())
+            return r->foreground[c];
         return {};
     case Qt::BackgroundRole:
         if (r->background[c].isValid())
