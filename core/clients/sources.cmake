@@ -1,3 +1,4 @@
 # Sources of core/clients, added to zentora_core.
 target_sources(zentora_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/client_id.cpp
 )
