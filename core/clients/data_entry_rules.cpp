@@ -12,15 +12,34 @@ namespace zentora {
 const std::vector<ClientOrderEntry>& ClientOrders() {
     auto s = [](const char* text) { return QString::fromLatin1(text); };
     static const std::vector<ClientOrderEntry> orders = {
-        {ClientOrder::Name, s("Name"), s("NAME"), s("Surname"), true,
-         {s("SURNAME"), s("NAME")}, {s("SURNAME"), s("NAME")}},
-        {ClientOrder::Status, s("Status"), s("STATUS"), s("Status"), false, {s("STATUS")},
+        {ClientOrder::Name,
+         s("Name"),
+         s("NAME"),
+         s("Surname"),
+         true,
+         {s("SURNAME"), s("NAME")},
+         {s("SURNAME"), s("NAME")}},
+        {ClientOrder::Status,
+         s("Status"),
+         s("STATUS"),
+         s("Status"),
+         false,
+         {s("STATUS")},
          {s("STATUS")}},
-        {ClientOrder::Type, s("Type"), s("TYPE"), s("Type"), false, {s("clienttype")},
+        {ClientOrder::Type,
+         s("Type"),
+         s("TYPE"),
+         s("Type"),
+         false,
+         {s("clienttype")},
          {s("TYPE"), s("clienttype")}},
-        {ClientOrder::Group, s("Group"), s("GROUP"), s("Group"), false, {s("GROUP")},
-         {s("GROUP")}},
-        {ClientOrder::Recall, s("Recall"), s("RECALL"), s("Recall"), false, {s("RECALL_YES")},
+        {ClientOrder::Group, s("Group"), s("GROUP"), s("Group"), false, {s("GROUP")}, {s("GROUP")}},
+        {ClientOrder::Recall,
+         s("Recall"),
+         s("RECALL"),
+         s("Recall"),
+         false,
+         {s("RECALL_YES")},
          {s("RECALL_YES")}},
         {ClientOrder::Id, s("ID"), s("ID"), s("ID"), false, {}, {s("ID")}},
     };
@@ -109,9 +128,9 @@ QString Tag2Name(const QString& mark, const Settings& settings) {
 
 QColor ClientTypeTextColour(const QString& type) {
     static const QColor colours[] = {
-        QColor(0, 0, 0),       QColor(0, 0, 255),   QColor(0, 128, 0),
-        QColor(0, 255, 0),     QColor(0, 128, 128), QColor(128, 0, 0),
-        QColor(0, 255, 255),   QColor(255, 0, 255), QColor(128, 128, 128),
+        QColor(0, 0, 0),     QColor(0, 0, 255),   QColor(0, 128, 0),
+        QColor(0, 255, 0),   QColor(0, 128, 128), QColor(128, 0, 0),
+        QColor(0, 255, 255), QColor(255, 0, 255), QColor(128, 128, 128),
     };
     const QString t = type.trimmed();
     if (t.size() != 1 || t[0] < u'1' || t[0] > u'9')

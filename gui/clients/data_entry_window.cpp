@@ -138,13 +138,20 @@ struct ClientColumn {
     const char* title;
 };
 const ClientColumn kClientColumns[] = {
-    {"TITLE", 4, "Title"},          {"SURNAME", 18, "Surname"},
-    {"NAME", 18, "Name"},           {"STATUS", 6, "Status"},
-    {"clienttype", 10, "Client type"}, {"GROUP", 12, "Group"},
-    {"MOB", 13, "Mobile"},          {"TELH", 13, "Home phone"},
-    {"RECALL_YES", 1, "Recall"},    {"RECAL_DATE", 10, "Recall date"},
-    {"RECALL_WHY", 25, "Recall reason"}, {"CITY", 25, "Surburb"},
-    {"STREET", 40, "Street"},       {"STATE", 10, "State"},
+    {"TITLE", 4, "Title"},
+    {"SURNAME", 18, "Surname"},
+    {"NAME", 18, "Name"},
+    {"STATUS", 6, "Status"},
+    {"clienttype", 10, "Client type"},
+    {"GROUP", 12, "Group"},
+    {"MOB", 13, "Mobile"},
+    {"TELH", 13, "Home phone"},
+    {"RECALL_YES", 1, "Recall"},
+    {"RECAL_DATE", 10, "Recall date"},
+    {"RECALL_WHY", 25, "Recall reason"},
+    {"CITY", 25, "Surburb"},
+    {"STREET", 40, "Street"},
+    {"STATE", 10, "State"},
 };
 
 // Keeps the busy cursor and hidden panels for the time another window is open.
@@ -407,7 +414,8 @@ QWidget* TFrmDataIn::buildClientPage() {
     clientChecks_[QStringLiteral("RECALL_YES")] = displayCheck(QStringLiteral("Recall"));
     recallLayout->addRow(clientChecks_[QStringLiteral("RECALL_YES")]);
     clientFields_[QStringLiteral("RECAL_DATE")] = displayBox(10);
-    recallLayout->addRow(QStringLiteral("Recall Date"), clientFields_[QStringLiteral("RECAL_DATE")]);
+    recallLayout->addRow(QStringLiteral("Recall Date"),
+                         clientFields_[QStringLiteral("RECAL_DATE")]);
     clientFields_[QStringLiteral("RECALL_WHY")] = displayBox();
     recallLayout->addRow(QStringLiteral("Recall Reason"),
                          clientFields_[QStringLiteral("RECALL_WHY")]);
@@ -460,9 +468,9 @@ QWidget* TFrmDataIn::buildTestPage() {
     lossPanel_->setFrameShape(QFrame::StyledPanel);
     auto* loss = new QFormLayout(lossPanel_);
     loss->setContentsMargins(4, 2, 4, 2);
-    for (const auto& [field, caption] : {std::pair{"PER_LEFT", "% Left"},
-                                         std::pair{"PER_RIGHT", "% Right"},
-                                         std::pair{"BINAURAL", "Binaural"}}) {
+    for (const auto& [field, caption] :
+         {std::pair{"PER_LEFT", "% Left"}, std::pair{"PER_RIGHT", "% Right"},
+          std::pair{"BINAURAL", "Binaural"}}) {
         auto* box = displayBox(6);
         testFields_[str(field)] = box;
         loss->addRow(str(caption), box);
@@ -579,10 +587,14 @@ QWidget* TFrmDataIn::buildQuestionsPage() {
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     const std::pair<const char*, const char*> questions[] = {
-        {"DIZZINESS", "Dizziness"},      {"DISCHARGES", "Discharges"},
-        {"COLDS", "Frequent colds"},     {"RINGING", "Ringing in ears"},
-        {"MUMPS", "Mumps /  measles"},   {"OTHER1", ""},
-        {"OTHER2", ""},                  {"OTHER3", ""},
+        {"DIZZINESS", "Dizziness"},
+        {"DISCHARGES", "Discharges"},
+        {"COLDS", "Frequent colds"},
+        {"RINGING", "Ringing in ears"},
+        {"MUMPS", "Mumps /  measles"},
+        {"OTHER1", ""},
+        {"OTHER2", ""},
+        {"OTHER3", ""},
         {"HISTCHANGE", "Significant history changes"},
     };
     int n = 0;
@@ -612,9 +624,9 @@ QWidget* TFrmDataIn::buildInterpretationPage() {
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     for (int ear = 0; ear < 2; ++ear) {
-        layout->addWidget(new QLabel(ear == 0 ? QStringLiteral("Left ear")
-                                              : QStringLiteral("Right ear")),
-                          0, ear * 2);
+        layout->addWidget(
+            new QLabel(ear == 0 ? QStringLiteral("Left ear") : QStringLiteral("Right ear")), 0,
+            ear * 2);
         verdict_[ear] = new QLabel;
         verdict_[ear]->setMinimumWidth(80);
         verdict_[ear]->setFrameShape(QFrame::Panel);
@@ -660,8 +672,8 @@ void TFrmDataIn::applyColours() {
         grid->cellDelegate().palette.evenRow = settings_.SchemeWindowColour;
         grid->cellDelegate().palette.orderBackground = settings_.SchemeWindowColour;
     }
-    for (QWidget* w : {clientPage_, testPage_, static_cast<QWidget*>(pages_),
-                       static_cast<QWidget*>(lossPanel_)})
+    for (QWidget* w :
+         {clientPage_, testPage_, static_cast<QWidget*>(pages_), static_cast<QWidget*>(lossPanel_)})
         fillBackground(w, settings_.SchemeFormColour);
     fillBackground(historyPanel_, settings_.SchemePanelColour);
     const QColor sidePanels = basic ? QColor(240, 240, 240) : settings_.SchemePanelColour;
@@ -670,9 +682,8 @@ void TFrmDataIn::applyColours() {
     fillBackground(printPanel_, basic ? QColor(255, 0, 0) : ColourFromWindowsNumber(0x637BFC));
     const QColor activeTab = basic ? QColor(192, 192, 192) : settings_.SchemeFormColour;
     const QColor tabText = settings_.Colour == 4 ? QColor(255, 0, 0) : settings_.SchemeTextColour;
-    const QString tabStyle =
-        QStringLiteral("QTabBar::tab:selected { background: %1; color: %2; }")
-            .arg(activeTab.name(), tabText.name());
+    const QString tabStyle = QStringLiteral("QTabBar::tab:selected { background: %1; color: %2; }")
+                                 .arg(activeTab.name(), tabText.name());
     pages_->setStyleSheet(tabStyle);
     testPages_->setStyleSheet(tabStyle);
 }
@@ -847,13 +858,13 @@ void TFrmDataIn::showClient() {
 }
 
 void TFrmDataIn::showTagIndicators() {
-    const QString tag1 = clientTableUsable()
-                             ? Tag1Name(TagNumber(dm_.TableClient.text(QStringLiteral("TAG"))),
-                                        settings_)
+    const QString tag1 =
+        clientTableUsable()
+            ? Tag1Name(TagNumber(dm_.TableClient.text(QStringLiteral("TAG"))), settings_)
+            : QString();
+    const QString tag2 = clientTableUsable()
+                             ? Tag2Name(dm_.TableClient.text(QStringLiteral("MARK")), settings_)
                              : QString();
-    const QString tag2 =
-        clientTableUsable() ? Tag2Name(dm_.TableClient.text(QStringLiteral("MARK")), settings_)
-                            : QString();
     tagIndicator1_->setText(tag1);
     tagIndicator1_->setVisible(!tag1.isEmpty());
     tagPicture_->setVisible(!tag1.isEmpty());
@@ -882,8 +893,8 @@ void TFrmDataIn::showTest() {
     showThresholds(freeField);
     chart_->showTest(set, t.text(QStringLiteral("FREEF")).trimmed());
     for (int ear = 0; ear < 2; ++ear) {
-        const QString norm = t.text(ear == 0 ? QStringLiteral("AIRNORM_L")
-                                             : QStringLiteral("AIRNORM_R"));
+        const QString norm =
+            t.text(ear == 0 ? QStringLiteral("AIRNORM_L") : QStringLiteral("AIRNORM_R"));
         earPicture_[ear]->setPixmap(earPicture(EarIsNormal(norm)));
         earPicture_[ear]->setVisible(true);
     }
@@ -943,10 +954,9 @@ void TFrmDataIn::showThresholds(bool freeField) {
 void TFrmDataIn::showVerdicts() {
     const bool any = testInView();
     for (int ear = 0; ear < 2; ++ear) {
-        const QString norm =
-            any ? dm_.TableTest.text(ear == 0 ? QStringLiteral("AIRNORM_L")
-                                              : QStringLiteral("AIRNORM_R"))
-                : QString();
+        const QString norm = any ? dm_.TableTest.text(ear == 0 ? QStringLiteral("AIRNORM_L")
+                                                               : QStringLiteral("AIRNORM_R"))
+                                 : QString();
         const EarVerdictText verdict = EarVerdict(norm);
         verdict_[ear]->setText(verdict.text);
         QPalette p = verdict_[ear]->palette();
@@ -1051,9 +1061,8 @@ void TFrmDataIn::pageChanged(int index) {
     if (index < 0)
         return;
     g_page = index;
-    const QIcon icon = style()->standardIcon(index == ClientPage
-                                                 ? QStyle::SP_DirHomeIcon
-                                                 : QStyle::SP_FileDialogContentsView);
+    const QIcon icon = style()->standardIcon(
+        index == ClientPage ? QStyle::SP_DirHomeIcon : QStyle::SP_FileDialogContentsView);
     add_->setIcon(icon);
     edit_->setIcon(icon);
 }
@@ -1306,9 +1315,9 @@ void TFrmDataIn::deleteTest() {
     // The practice program hears of a test deletion only when one was made.
     if (settings_.SAP && !wasDeleted && deletedNow) {
         const QString path = SapFilePath(settings_);
-        const QString message = AppendSapLine(
-            path, SapDeletionLine(clientText(QStringLiteral("SURNAME")),
-                                  clientText(QStringLiteral("NAME"))));
+        const QString message =
+            AppendSapLine(path, SapDeletionLine(clientText(QStringLiteral("SURNAME")),
+                                                clientText(QStringLiteral("NAME"))));
         if (!message.isEmpty()) {
             prompter_.beep();
             prompter_.inform(message);
@@ -1351,8 +1360,8 @@ void TFrmDataIn::printReport(int which) {
         case 1: {
             LossReportOptions options;
             options.conduction = printPanel_->conduction();
-            outcome = PrintLossReport(client, tests, onClientPage(), settings_, options,
-                                      *destination);
+            outcome =
+                PrintLossReport(client, tests, onClientPage(), settings_, options, *destination);
             break;
         }
         default:
@@ -1435,11 +1444,11 @@ QLineEdit* TFrmDataIn::airBox(int ear, int position) const {
     return air_[ear][position];
 }
 
-void RegisterDataEntryWindow() {
-    RegisterWindow(QStringLiteral("DataEntry"), [](QWidget* parent) {
+void RegisterDataEntryWindow(Settings& settings, Prompter& prompter) {
+    RegisterWindow(QStringLiteral("DataEntry"), [&settings, &prompter](QWidget* parent) {
         if (!DM)
             return;
-        TFrmDataIn window(appSettings(), *DM, appPrompter(), parent);
+        TFrmDataIn window(settings, *DM, prompter, parent);
         window.exec();
     });
 }

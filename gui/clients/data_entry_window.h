@@ -67,7 +67,7 @@ public:
     QTabWidget* pages() const { return pages_; }
     QTabWidget* testPages() const { return testPages_; }
     PrintPanel* printPanel() const { return printPanel_; }
-    QWidget* buttonPanel() const { return buttonPanel_; }
+    QFrame* buttonPanel() const { return buttonPanel_; }
     AudiogramView* chart() const { return chart_; }
     QLineEdit* clientField(const QString& field) const;
     QLineEdit* testField(const QString& field) const;
@@ -201,7 +201,7 @@ private:
     PrintPanel* printPanel_ = nullptr;
 };
 
-// Registers the window under "DataEntry" for the main menu.
-void RegisterDataEntryWindow();
+// Registers the window under "DataEntry" for the main menu; it opens on the running data module.
+void RegisterDataEntryWindow(Settings& settings, Prompter& prompter);
 
 } // namespace zentora::gui
