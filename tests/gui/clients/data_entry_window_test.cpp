@@ -16,6 +16,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -97,7 +99,7 @@ public:
 
 private:
     QWidget* keep_;
-    QWidget* lastClosed_ = nullptr;
+    QPointer<QWidget> lastClosed_;
     QTimer timer_;
 };
 
@@ -480,6 +482,37 @@ private slots:
         window->BtnEditClick();
         QCOMPARE(prompter.lastText(), QStringLiteral("No test to edit!"));
         QCOMPARE(closer.opened, 1);
+    }
+
+    void printPanelRunsTheReportsToThePreview() {
+        settings.ViewReport = true;
+        openWindow();
+        window->clientGrid()->setCurrentIndex(window->clientGrid()->model()->index(10, 1));
+        window->setPage(TFrmDataIn::TestPage);
+        auto* testGrid = window->testGrid();
+        QVERIFY(testGrid->model()->rowCount() > 0);
+        testGrid->setCurrentIndex(testGrid->model()->index(0, 0));
+        const quint32 test = tests().recNo();
+        window->BtnPrintClick();
+        QVERIFY(window->printPanel()->isVisible());
+        QCOMPARE(window->printPanel()->target(), ReportTarget::Preview);
+        ModalCloser closer(window.get());
+        QStringList titles;
+        closer.onOpen = [&titles](QWidget* modal) {
+            titles << QString::fromLatin1(modal->metaObject()->className());
+        };
+        for (auto* button :
+             {window->printPanel()->audiogramButton(), window->printPanel()->lossButton(),
+              window->printPanel()->reportCardButton()}) {
+            button->click();
+            QCOMPARE(tests().recNo(), test);
+            QCOMPARE(window->testGrid()->tableModel()->recnoAt(currentRow(testGrid)), test);
+        }
+        QCOMPARE(closer.opened, 3);
+        QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
+        QCOMPARE(titles.count(QStringLiteral("QPrintPreviewDialog")), 3);
+        window->printPanel()->closeButton()->click();
+        QVERIFY(!window->printPanel()->isVisible());
     }
 
     void blankIdentifierGetsAUniqueOneWhenATestIsAdded() {
