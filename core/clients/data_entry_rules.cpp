@@ -113,19 +113,6 @@ int TagNumber(const QString& stored) {
     return ok ? static_cast<int>(value) : 0;
 }
 
-QString Tag1Name(int tag, const Settings& settings) {
-    if (tag < 1 || tag > static_cast<int>(settings.Tags.size()))
-        return {};
-    return settings.Tags[static_cast<std::size_t>(tag - 1)].trimmed();
-}
-
-QString Tag2Name(const QString& mark, const Settings& settings) {
-    const QString m = mark.trimmed();
-    if (m.size() != 1 || m[0] < u'A' || m[0] > u'M')
-        return {};
-    return settings.MarkTagNames[static_cast<std::size_t>(m[0].unicode() - u'A')].trimmed();
-}
-
 QColor ClientTypeTextColour(const QString& type) {
     static const QColor colours[] = {
         QColor(0, 0, 0),     QColor(0, 0, 255),   QColor(0, 128, 0),

@@ -62,9 +62,6 @@ bool TestEditNeedsMasterPassword(const QDate& testDate, const QDate& today);
 // "Male" for SEX "M", "Female" for anything else.
 QString SexWord(const QString& sex);
 
-// Names shown by the tag indicators; empty when the client carries no such tag.
-QString Tag1Name(int tag, const Settings& settings);
-QString Tag2Name(const QString& mark, const Settings& settings);
 // TAG as stored (numeric text); 0 for a blank or unreadable value.
 int TagNumber(const QString& stored);
 

@@ -8,6 +8,7 @@
 #include "core/audiometry/test_codes.h"
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/threshold_set.h"
+#include "core/clients/client_codes.h"
 #include "core/clients/client_id.h"
 #include "core/data/data_module.h"
 #include "core/data/table_model.h"
@@ -858,13 +859,12 @@ void TFrmDataIn::showClient() {
 }
 
 void TFrmDataIn::showTagIndicators() {
-    const QString tag1 =
-        clientTableUsable()
-            ? Tag1Name(TagNumber(dm_.TableClient.text(QStringLiteral("TAG"))), settings_)
-            : QString();
-    const QString tag2 = clientTableUsable()
-                             ? Tag2Name(dm_.TableClient.text(QStringLiteral("MARK")), settings_)
-                             : QString();
+    QString tag1, tag2;
+    if (clientTableUsable()) {
+        const DataTable& t = dm_.TableClient;
+        tag1 = Tag1Name(settings_, TagNumber(t.text(QStringLiteral("TAG")))).trimmed();
+        tag2 = Tag2Name(settings_, t.text(QStringLiteral("MARK")).trimmed()).trimmed();
+    }
     tagIndicator1_->setText(tag1);
     tagIndicator1_->setVisible(!tag1.isEmpty());
     tagPicture_->setVisible(!tag1.isEmpty());

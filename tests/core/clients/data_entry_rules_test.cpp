@@ -79,18 +79,10 @@ TEST(MasterPassword, NeededForEveryOtherDay) {
     EXPECT_TRUE(TestEditNeedsMasterPassword(QDate(), today));
 }
 
-TEST(TagIndicators, NamesOnlyForTagsInRange) {
-    Settings settings;
-    InitSettingsDefaults(settings, QDir::tempPath());
-    EXPECT_EQ(Tag1Name(0, settings), QString());
-    EXPECT_EQ(Tag1Name(2, settings), s("Medical referral"));
-    EXPECT_EQ(Tag1Name(10, settings), QString());
+TEST(TagIndicators, TagNumberOfTheStoredText) {
     EXPECT_EQ(TagNumber(s("     3")), 3);
     EXPECT_EQ(TagNumber(s("")), 0);
-    EXPECT_EQ(Tag2Name(s("A"), settings), s("Tag (general purpose)"));
-    EXPECT_EQ(Tag2Name(s("M"), settings), s("OtherM"));
-    for (const char* untagged : {"", " ", "N", "a", "AB"})
-        EXPECT_EQ(Tag2Name(s(untagged), settings), QString()) << untagged;
+    EXPECT_EQ(TagNumber(s("x")), 0);
 }
 
 TEST(GridRules, ClientTypeColoursAndVerdicts) {
