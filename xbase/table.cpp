@@ -173,7 +173,6 @@ void Table::openFiles() {
     file_ = os::File(path_,
                      options_.readOnly ? os::File::Access::ReadOnly : os::File::Access::ReadWrite);
     const std::string name = path_.string();
-    const std::uint64_t size = file_.size();
     std::string first(32, '\0');
     first.resize(file_.readAt(0, first.data(), first.size()));
     if (first.size() < 32)
@@ -181,7 +180,9 @@ void Table::openFiles() {
     std::uint16_t length = std::max<std::uint16_t>(DbfHeader::announcedLength(first), 32);
     std::string bytes(length, '\0');
     bytes.resize(file_.readAt(0, bytes.data(), bytes.size()));
-    header_ = DbfHeader::parse(bytes, size, name);
+    // The size after the header: another user appends record bytes before raising the count,
+    // so a size taken first could be older than the count.
+    header_ = DbfHeader::parse(bytes, file_.size(), name);
 
     fields_.clear();
     fieldLayoutIndex_.clear();

@@ -2,6 +2,7 @@
 #include "xbase/error.h"
 #include "xbase/table.h"
 
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -19,6 +20,8 @@ pid_t startChild(const std::function<int()>& body) {
         int code = 100;
         try {
             code = body();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
         } catch (...) {
         }
         ::_exit(code);
