@@ -722,7 +722,6 @@ void TFrmTeAddC::Private::openRow() {
         draft.setText(testfield::MEMO, QString());
         return;
     }
-    CopyTestRow(tests(), draft);
     if (mode == QStringLiteral("E")) {
         try {
             tests().edit();
@@ -733,6 +732,8 @@ void TFrmTeAddC::Private::openRow() {
             mode = QStringLiteral("V");
         }
     }
+    // Read after the lock, so the window shows what is stored now.
+    CopyTestRow(tests(), draft);
 }
 
 void TFrmTeAddC::Private::showRow() {
@@ -1190,7 +1191,10 @@ TFrmTeAddC::TFrmTeAddC(QWidget* parent) : QDialog(parent), d_(std::make_unique<P
     }
 }
 
-TFrmTeAddC::~TFrmTeAddC() = default;
+TFrmTeAddC::~TFrmTeAddC() {
+    if (d_->active)
+        d_->cancelRow();
+}
 
 QString TFrmTeAddC::mode() const {
     return d_->mode;

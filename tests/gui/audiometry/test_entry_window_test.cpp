@@ -21,8 +21,11 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -376,6 +379,28 @@ private slots:
         QCOMPARE(tests().date(testfield::DATETEST), QDate::currentDate());
         QVERIFY(tests().memo(testfield::MEMO).contains(QStringLiteral("Noise notch at 4 kHz.")));
         QVERIFY(!tests().text(testfield::PER_LEFT).contains(u'-'));
+
+        // The command line's calculation on the same thresholds agrees field for field.
+        QJsonObject input;
+        input.insert(QStringLiteral("AIR"), typed.slotsText(Conduction::Air));
+        input.insert(QStringLiteral("BONE"), typed.slotsText(Conduction::Bone));
+        input.insert(QStringLiteral("AMASK"), typed.masksText(Conduction::Air));
+        input.insert(QStringLiteral("BMASK"), typed.masksText(Conduction::Bone));
+        input.insert(QStringLiteral("FREEF"), QStringLiteral("E"));
+        input.insert(QStringLiteral("AGE"), tests().text(testfield::AGE).trimmed());
+        input.insert(QStringLiteral("SEX"), QStringLiteral("M"));
+        QProcess calc;
+        calc.start(QStringLiteral(ZENTORACTL_PATH), {QStringLiteral("calc")});
+        calc.write(QJsonDocument(input).toJson());
+        calc.closeWriteChannel();
+        QVERIFY(calc.waitForFinished(30000));
+        QCOMPARE(calc.exitCode(), 0);
+        const QJsonObject output = QJsonDocument::fromJson(calc.readAllStandardOutput()).object();
+        for (const QString& field :
+             {testfield::AIR, testfield::BONE, testfield::AMASK, testfield::BMASK,
+              testfield::PER_LEFT, testfield::PER_RIGHT, testfield::BINAURAL, testfield::FAHLL,
+              testfield::FAHLR, testfield::AIRNORM_L, testfield::AIRNORM_R, testfield::ABNORMAL})
+            QCOMPARE(tests().text(field), output.value(field).toString());
     }
 
     void recalculateShowsTheFiguresWithoutSaving() {
@@ -455,6 +480,30 @@ private slots:
         QVERIFY(!window->isVisible());
         QVERIFY(prompter.shown.empty());
         QCOMPARE(tests().text(testfield::AIR), before);
+    }
+
+    // The library is a window of its own; the test being added survives the visit.
+    void paragraphLibraryKeepsTheTestAndItsMode() {
+        open(QStringLiteral("A"));
+        typeInto(airBox(5), QStringLiteral("30"));
+        auto* editor = child<RichTextEditor>(QStringLiteral("editor"));
+        editor->textEdit()->setPlainText(QStringLiteral("Before."));
+        QTimer::singleShot(0, [this] {
+            QWidget* library = QApplication::activeModalWidget();
+            if (library && library != window.get()) {
+                appSettings().EntryMode = QStringLiteral("E");
+                library->close();
+            }
+        });
+        emit editor->insertParagraphRequested();
+        QCOMPARE(window->mode(), QStringLiteral("A"));
+        QCOMPARE(appSettings().EntryMode, QStringLiteral("A"));
+        QVERIFY(window->isActive());
+        QCOMPARE(airBox(5)->text(), QStringLiteral(" 30"));
+        QCOMPARE(editor->textEdit()->toPlainText(), QStringLiteral("Before."));
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(tests().recordCount(), 1u);
+        QCOMPARE(tests().text(testfield::AIR).mid(12, 3), QStringLiteral(" 30"));
     }
 
     void testDateChangesTheAge() {
