@@ -20,8 +20,8 @@
 #include "core/transfer/audio_setup.h"
 #include "gui/app/window_registry.h"
 #include "gui/audiometry/test_entry_window.h"
-#include "gui/clients/audiogram_view.h"
 #include "gui/clients/client_entry_window.h"
+#include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 #include "gui/reports/print_panel.h"
 
@@ -584,7 +584,7 @@ QWidget* TFrmDataIn::buildHearingTestPage() {
     layout->addLayout(details, 3);
 
     auto* chartColumn = new QVBoxLayout;
-    chart_ = new AudiogramView;
+    chart_ = new ReadOnlyAudiogram;
     chart_->setObjectName(QStringLiteral("ImageAudiogram"));
     chart_->setChartSettings(chartSettingsFrom(settings_));
     chartColumn->addWidget(chart_, 1);
