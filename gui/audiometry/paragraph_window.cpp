@@ -7,6 +7,7 @@
 #include "core/data/data_module.h"
 #include "core/data/table_model.h"
 #include "core/richtext/session_spell_checker.h"
+#include "gui/app/help_files.h"
 #include "gui/app/window_registry.h"
 #include "gui/audiometry/paragraph_tag_icon.h"
 #include "gui/richtext/rich_text_editor.h"
@@ -67,6 +68,23 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
+}
+
+// A row of radio buttons "grp<name>" with "rb<name>0".."rb<name>n", the first one chosen; the
+// button ids are the positions.
+QGroupBox* radioGroup(const QString& title, const QStringList& captions, const char* name,
+                      QButtonGroup* group, QWidget* parent) {
+    auto* box = new QGroupBox(title, parent);
+    box->setObjectName(QStringLiteral("grp") + QLatin1String(name));
+    auto* row = new QHBoxLayout(box);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* radio = new QRadioButton(captions[i], box);
+        radio->setObjectName(QStringLiteral("rb%1%2").arg(QLatin1String(name)).arg(i));
+        group->addButton(radio, i);
+        row->addWidget(radio);
+    }
+    group->button(0)->setChecked(true);
+    return box;
 }
 
 } // namespace
@@ -135,36 +153,18 @@ QWidget* TFrmGetComment::buildFilters() {
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
 
-    auto* types = new QGroupBox(QStringLiteral("Category"), box);
-    types->setObjectName(QStringLiteral("grpType"));
-    auto* typeRow = new QHBoxLayout(types);
+    QStringList types;
+    for (const auto& filter : paragraphTypeFilters())
+        types << filter.caption;
     typeGroup_ = new QButtonGroup(this);
-    const auto& typeFilters = paragraphTypeFilters();
-    for (int i = 0; i < static_cast<int>(typeFilters.size()); ++i) {
-        auto* radio = new QRadioButton(typeFilters[static_cast<std::size_t>(i)].caption, types);
-        radio->setObjectName(QStringLiteral("rbType%1").arg(i));
-        typeGroup_->addButton(radio, i);
-        typeRow->addWidget(radio);
-    }
-    typeGroup_->button(0)->setChecked(true);
+    row->addWidget(radioGroup(QStringLiteral("Category"), types, "Type", typeGroup_, box));
     connect(typeGroup_, &QButtonGroup::idClicked, this, &TFrmGetComment::typeFilterChosen);
-    row->addWidget(types);
 
-    auto* severities = new QGroupBox(QStringLiteral("Severity"), box);
-    severities->setObjectName(QStringLiteral("grpSeverity"));
-    auto* severityRow = new QHBoxLayout(severities);
     severityGroup_ = new QButtonGroup(this);
-    QStringList captions{QStringLiteral("All")};
-    captions += severityClasses();
-    for (int i = 0; i < captions.size(); ++i) {
-        auto* radio = new QRadioButton(captions[i], severities);
-        radio->setObjectName(QStringLiteral("rbSeverity%1").arg(i));
-        severityGroup_->addButton(radio, i);
-        severityRow->addWidget(radio);
-    }
-    severityGroup_->button(0)->setChecked(true);
+    row->addWidget(radioGroup(QStringLiteral("Severity"),
+                              QStringList{QStringLiteral("All")} + severityClasses(), "Severity",
+                              severityGroup_, box));
     connect(severityGroup_, &QButtonGroup::idClicked, this, &TFrmGetComment::severityFilterChosen);
-    row->addWidget(severities);
 
     auto* lines = new QVBoxLayout;
     lines->addWidget(new QLabel(QStringLiteral("Lines shown"), box));
@@ -259,6 +259,8 @@ QWidget* TFrmGetComment::buildEditPanel() {
     editor_ = new RichTextEditor(panel);
     editor_->setObjectName(QStringLiteral("edtParagraph"));
     editor_->setPrompter(&prompter_);
+    connect(editor_, &RichTextEditor::helpRequested, this,
+            [this](const QString& file) { OpenHelpFile(settings_.DataFolder, file, prompter_); });
     layout->addWidget(editor_, 1);
     return panel;
 }

@@ -250,6 +250,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         click(window, "BtnAdd");
+        emit child<RichTextEditor>(window, "edtParagraph")
+            ->helpRequested(RichTextEditor::helpFileName());
+        QCOMPARE(prompter.lastText(),
+                 QStringLiteral("Help file \"PARAGRAPH.HLP\" cannot be found"));
         QVERIFY(window.isEditing());
         QVERIFY(child<QWidget>(window, "pnlEdit")->isVisible());
         QVERIFY(child<QPushButton>(window, "BtnSave")->isVisible());
