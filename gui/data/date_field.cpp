@@ -1,0 +1,102 @@
+#include "gui/data/date_field.h"
+
+#include "core/app/clock.h"
+#include "core/clients/date_text.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace zentora::gui {
+
+DateField::DateField(QWidget* parent)
+    : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(1);
+    layout->addWidget(edit_, 1);
+    layout->addWidget(button_);
+    edit_->setMaxLength(10);
+    button_->setText(QStringLiteral("..."));
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setToolTip(QStringLiteral("Pick a date"));
+    setFocusProxy(edit_);
+    connect(edit_, &QLineEdit::editingFinished, this, &DateField::finishTyping);
+    connect(edit_, &QLineEdit::textEdited, this, &DateField::markValidity);
+    connect(button_, &QToolButton::clicked, this, &DateField::showCalendar);
+}
+
+void DateField::setDisplayFormat(const QString& format) {
+    format_ = format;
+    setDate(date_);
+}
+
+QDate DateField::date() const {
+    return date_;
+}
+
+void DateField::setDate(const QDate& date) {
+    const QDate d = date.isValid() ? date : QDate();
+    edit_->setText(d.isValid() ? d.toString(format_) : QString());
+    markValidity();
+    if (d != date_) {
+        date_ = d;
+        emit dateChanged(date_);
+    }
+}
+
+QString DateField::text() const {
+    return edit_->text();
+}
+
+bool DateField::hasValidText() const {
+    const QString t = edit_->text().trimmed();
+    return t.isEmpty() || ReadDateText(t, format_).isValid();
+}
+
+void DateField::setReadOnly(bool readOnly) {
+    edit_->setReadOnly(readOnly);
+    button_->setEnabled(!readOnly);
+}
+
+void DateField::finishTyping() {
+    const QString t = edit_->text().trimmed();
+    if (t.isEmpty()) {
+        setDate(QDate());
+        return;
+    }
+    const QDate d = ReadDateText(t, format_);
+    if (d.isValid())
+        setDate(d);
+    markValidity();
+}
+
+void DateField::markValidity() {
+    QPalette pal = edit_->palette();
+    pal.setColor(QPalette::Text,
+                 hasValidText() ? palette().color(QPalette::Text) : QColor(Qt::red));
+    edit_->setPalette(pal);
+}
+
+void DateField::showCalendar() {
+    QMenu menu(this);
+    auto* calendar = new QCalendarWidget(&menu);
+    calendar->setSelectedDate(date_.isValid() ? date_ : today());
+    auto* action = new QWidgetAction(&menu);
+    action->setDefaultWidget(calendar);
+    menu.addAction(action);
+    connect(calendar, &QCalendarWidget::activated, &menu, [this, &menu](const QDate& d) {
+        setDate(d);
+        menu.close();
+    });
+    connect(calendar, &QCalendarWidget::clicked, &menu, [this, &menu](const QDate& d) {
+        setDate(d);
+        menu.close();
+    });
+    menu.exec(edit_->mapToGlobal(QPoint(0, edit_->height())));
+}
+
+} // namespace zentora::gui
