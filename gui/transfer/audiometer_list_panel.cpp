@@ -287,6 +287,7 @@ void AudiometerListPanel::openEditPanel() {
         button->setEnabled(false);
     pages_->setCurrentWidget(editPanel_);
     edtMake_->setFocus();
+    emit editingChanged();
 }
 
 void AudiometerListPanel::showTag(int tag) {
@@ -302,6 +303,7 @@ void AudiometerListPanel::closeEditPanel() {
     model_->refresh();
     selectCurrentRow();
     grid_->setFocus();
+    emit editingChanged();
 }
 
 void AudiometerListPanel::showTagIcon() {
