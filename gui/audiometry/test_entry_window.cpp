@@ -148,7 +148,7 @@ struct TFrmTeAddC::Private {
     QWidget* rightAirCover = nullptr;
     QList<QWidget*> rightAirRow;
     QFrame* chartPanel = nullptr;
-    AudiogramView* chart = nullptr;
+    EntryAudiogram* chart = nullptr;
     std::map<MouseDrawMode, QToolButton*> drawButtons;
     QButtonGroup* drawGroup = nullptr;
     QLabel* boneDrawLabel = nullptr;
@@ -340,7 +340,7 @@ QWidget* TFrmTeAddC::Private::buildChartPanel() {
     chartPanel->setFrameShape(QFrame::StyledPanel);
     chartPanel->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(chartPanel);
-    chart = new AudiogramView;
+    chart = new EntryAudiogram;
     chart->setToolTip(QStringLiteral("To draw on graph, select a Mouse draw button, then click on "
                                      "each threshold."));
     layout->addWidget(chart, 0, Qt::AlignCenter);
@@ -673,7 +673,7 @@ void TFrmTeAddC::Private::connectControls() {
                      [this] { write(testfield::VISUAL_R, visualRight->currentData().toString()); });
     QObject::connect(drawGroup, &QButtonGroup::idClicked, q,
                      [this](int id) { setDrawMode(static_cast<MouseDrawMode>(id)); });
-    QObject::connect(chart, &AudiogramView::clicked, q, [this](QPoint p) { chartClicked(p); });
+    QObject::connect(chart, &EntryAudiogram::clicked, q, [this](QPoint p) { chartClicked(p); });
     QObject::connect(transferButton, &QPushButton::clicked, q, [this] { transfer(); });
     QObject::connect(importButton, &QPushButton::clicked, q, [this] { chooseImportFile(); });
     QObject::connect(editor, &RichTextEditor::insertParagraphRequested, q,
