@@ -578,6 +578,8 @@ QWidget* TFrmTeAddC::Private::buildInterpretationPage() {
 
 // The drop-downs list the lookup tables; the tables' cursors are put back afterwards.
 void TFrmTeAddC::Private::fillLookups() {
+    if (!DM)
+        return;
     auto fill = [](DataTable& table, QComboBox* combo, const QStringList& fields,
                    const std::function<bool(const DataTable&)>& keep) {
         auto* model = static_cast<QStandardItemModel*>(combo->model());
@@ -707,6 +709,12 @@ void TFrmTeAddC::Private::setTabOrder() {
 // Puts the row the window works on into the draft: a new one with its defaults, or a copy of
 // the current test. The table row itself changes only when the test is saved.
 void TFrmTeAddC::Private::openRow() {
+    if (!DM || !tests().isOpen()) {
+        prompter().beep();
+        prompter().error(QStringLiteral("The test file is not open."));
+        mode = QStringLiteral("V");
+        return;
+    }
     DataTable& client = clients();
     if (client.isOpen() && !client.eof()) {
         birth = client.date(QStringLiteral("DOB"));
