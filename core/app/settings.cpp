@@ -68,15 +68,12 @@ std::vector<SettingKey> buildWorkstationKeys() {
     TEXT("Misc", "Pdf Path", 0, PdfPath);
     for (auto [section, margins] : {std::pair{"Top Margins", &Settings::TopMargins},
                                     std::pair{"Left Margins", &Settings::LeftMargins}}) {
-        const QString name = QString::fromLatin1(section);
-        l.number(name, QStringLiteral("Report"),
-                 [margins](Settings& s) -> int& { return (s.*margins).Report; });
-        l.number(name, QStringLiteral("List"),
-                 [margins](Settings& s) -> int& { return (s.*margins).List; });
-        l.number(name, QStringLiteral("Letter"),
-                 [margins](Settings& s) -> int& { return (s.*margins).Letter; });
-        l.number(name, QStringLiteral("Label"),
-                 [margins](Settings& s) -> int& { return (s.*margins).Label; });
+        for (auto [key, margin] : {std::pair{"Report", &Settings::Margins::Report},
+                                   std::pair{"List", &Settings::Margins::List},
+                                   std::pair{"Letter", &Settings::Margins::Letter},
+                                   std::pair{"Label", &Settings::Margins::Label}})
+            l.number(QString::fromLatin1(section), QString::fromLatin1(key),
+                     [margins, margin](Settings& s) -> int& { return (s.*margins).*margin; });
     }
     FLAG("Headset", "Correction", HeadsetCorrection);
     for (int i = 0; i < 8; ++i)
@@ -234,7 +231,10 @@ std::optional<int> readWholeNumber(const QString& text) {
     return static_cast<int>(v);
 }
 
-void readKeys(Settings& s, const IniFile& ini, const std::vector<SettingKey>& keys) {
+bool readKeys(Settings& s, const QString& path, const std::vector<SettingKey>& keys) {
+    IniFile ini;
+    if (!ini.load(path))
+        return false;
     for (const auto& k : keys) {
         auto value = ini.value(k.section, k.key);
         if (!value)
@@ -255,6 +255,7 @@ void readKeys(Settings& s, const IniFile& ini, const std::vector<SettingKey>& ke
             break;
         }
     }
+    return true;
 }
 
 bool writeKeys(const Settings& s, const QString& path, const std::vector<SettingKey>& keys) {
@@ -282,6 +283,15 @@ bool writeKeys(const Settings& s, const QString& path, const std::vector<Setting
 
 QString padded(const QString& text, int width) {
     return text.leftJustified(width, u' ');
+}
+
+// Fills the first entries of a family with the given texts, each padded to `width`.
+template <std::size_t N>
+void fillTexts(std::array<QString, N>& family, std::initializer_list<const char*> texts,
+               int width = 0) {
+    std::size_t i = 0;
+    for (const char* text : texts)
+        family.at(i++) = padded(QString::fromLatin1(text), width);
 }
 
 } // namespace
@@ -337,30 +347,18 @@ void InitSettingsDefaults(Settings& s, const QString& dataFolder) {
     s.DefaultType = QStringLiteral("1");
     s.DefaultStatus = QStringLiteral("N");
 
-    const char* const tags[] = {"Tag (general purpose)", "Medical referral", "Regular check",
-                                "Hearing loss claim",    "Claim settled",    "Medical purpose",
-                                "Personnal purpose",     "Other 1",          "Other 2"};
-    for (int i = 0; i < 9; ++i)
-        s.Tags[i] = padded(QString::fromLatin1(tags[i]), 21);
-    const char* const otags[] = {"Happy",        "Neutral",  "Angry",       "Embarassed",
-                                 "Not well",     "Calendar", "Note",        "Letter",
-                                 "This one",     "Reminder", "Meeting",     "Not sure",
-                                 "Tympanometry", "History",  "Hearing test"};
-    for (int i = 0; i < 15; ++i)
-        s.OTags[i] = QString::fromLatin1(otags[i]);
-    const char* const statuses[] = {
-        "Noise exposed", "Quiet environment", "High risk", "Terminated", "Deceased",
-        "Casual",        "Contractor",        "Applicant", "Trainee",    "Other"};
-    for (int i = 0; i < 10; ++i)
-        s.StatusNames[i] = QString::fromLatin1(statuses[i]);
-    const char* const types[] = {"Private", "Workcover", "Insurance", "OHS", "DVA"};
-    for (int i = 0; i < 5; ++i)
-        s.TypeNames[i] = QString::fromLatin1(types[i]);
-    const char* const testTypes[] = {"Yearly test",    "Re-test",      "Baseline test",
-                                     "Pre-employment", "Compensation", "Diagnostic",
-                                     "Other",          "Other"};
-    for (int i = 0; i < 8; ++i)
-        s.TestTypes[i] = QString::fromLatin1(testTypes[i]);
+    fillTexts(s.Tags,
+              {"Tag (general purpose)", "Medical referral", "Regular check", "Hearing loss claim",
+               "Claim settled", "Medical purpose", "Personnal purpose", "Other 1", "Other 2"},
+              21);
+    fillTexts(s.OTags, {"Happy", "Neutral", "Angry", "Embarassed", "Not well", "Calendar", "Note",
+                        "Letter", "This one", "Reminder", "Meeting", "Not sure", "Tympanometry",
+                        "History", "Hearing test"});
+    fillTexts(s.StatusNames, {"Noise exposed", "Quiet environment", "High risk", "Terminated",
+                              "Deceased", "Casual", "Contractor", "Applicant", "Trainee", "Other"});
+    fillTexts(s.TypeNames, {"Private", "Workcover", "Insurance", "OHS", "DVA"});
+    fillTexts(s.TestTypes, {"Yearly test", "Re-test", "Baseline test", "Pre-employment",
+                            "Compensation", "Diagnostic", "Other", "Other"});
     s.TestQuests = {QStringLiteral("Dizziness"), QStringLiteral("Ringing in the ear (tinnitus)"),
                     QStringLiteral("Other (specify in interpretation)")};
     s.CalcLoss = QStringLiteral("Y");
@@ -383,21 +381,9 @@ void InitSettingsDefaults(Settings& s, const QString& dataFolder) {
     s.MemBino = QStringLiteral("B");
     s.MaintenancePw = DefaultMaintenancePasswordSetting();
 
-    const char* const marks[] = {"Tag (general purpose)",
-                                 "Medical referral",
-                                 "Regular check",
-                                 "Hearing loss claim",
-                                 "Claim settled",
-                                 "OtherF",
-                                 "OtherG",
-                                 "OtherH",
-                                 "OtherI",
-                                 "OtherJ",
-                                 "OtherK",
-                                 "OtherL",
-                                 "OtherM"};
-    for (int i = 0; i < 13; ++i)
-        s.MarkTagNames[i] = QString::fromLatin1(marks[i]);
+    fillTexts(s.MarkTagNames, {"Tag (general purpose)", "Medical referral", "Regular check",
+                               "Hearing loss claim", "Claim settled", "OtherF", "OtherG", "OtherH",
+                               "OtherI", "OtherJ", "OtherK", "OtherL", "OtherM"});
 
     const QString blank = QStringLiteral(" ");
     s.EntryMode = s.UtilityMode = s.CallerMode = s.LookupCaller = s.PasswordLevel = blank;
@@ -410,19 +396,11 @@ void InitSettingsDefaults(Settings& s, const QString& dataFolder) {
 }
 
 bool LoadWorkstationSettings(Settings& s, const QString& path) {
-    IniFile ini;
-    if (!ini.load(path))
-        return false;
-    readKeys(s, ini, WorkstationSettingKeys());
-    return true;
+    return readKeys(s, path, WorkstationSettingKeys());
 }
 
 bool LoadSystemSettings(Settings& s, const QString& path) {
-    IniFile ini;
-    if (!ini.load(path))
-        return false;
-    readKeys(s, ini, SystemSettingKeys());
-    return true;
+    return readKeys(s, path, SystemSettingKeys());
 }
 
 bool SaveWorkstationSettings(const Settings& s, const QString& path) {

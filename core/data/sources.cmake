@@ -8,5 +8,6 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/reindex.cpp
     ${CMAKE_CURRENT_LIST_DIR}/schema.cpp
     ${CMAKE_CURRENT_LIST_DIR}/table_model.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tag_pictures.cpp
     ${CMAKE_CURRENT_LIST_DIR}/text_ops.cpp
 )

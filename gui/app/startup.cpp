@@ -10,6 +10,7 @@
 #include "gui/app/single_instance.h"
 #include "gui/app/splash_window.h"
 #include "gui/data/reindex_window.h"
+#include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>
 
@@ -77,6 +78,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
         return false;
     }
 
+    RegisterTransferWindows();
     main_ = std::make_unique<TFrmMain>(settings_, *dm_, prompter_);
     QObject::connect(guard_.get(), &SingleInstanceGuard::activationRequested, main_.get(),
                      &TFrmMain::bringForward);

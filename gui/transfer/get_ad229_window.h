@@ -2,18 +2,9 @@
 
 #include "core/audiometry/threshold_set.h"
 #include "core/transfer/ad229_protocol.h"
-#include "core/transfer/serial_ports.h"
+#include "gui/transfer/transfer_window.h"
 
-#include <QDialog>
-
-class QLabel;
-class QMessageBox;
-class QPlainTextEdit;
 class QPushButton;
-
-namespace zentora {
-class SerialLink;
-}
 
 namespace zentora::gui {
 
@@ -21,7 +12,7 @@ class StatusLamp;
 
 // Fetches a finished test from an AS216 or AD229: "&Start" asks for the four blocks in turn,
 // each reply goes into the threshold set, and the window closes itself after the last one.
-class TFrmGetAD229 : public QDialog {
+class TFrmGetAD229 : public TransferWindow {
     Q_OBJECT
 public:
     // The window opens its own serial port unless a link is given (it then takes ownership).
@@ -30,35 +21,22 @@ public:
     ~TFrmGetAD229() override;
 
     Ad229Protocol& protocol() { return protocol_; }
-    bool isPortOpen() const;
-    QString portProblem() const;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
 
 private:
     void buildLayout();
-    void openPort();
+    void portOpened(const SerialPortSettings& port) override;
+    void stopProtocol() override;
+    void portProblemShown() override;
     void BtnStartClick();
-    void portFailed(const QString& message);
     void dataError();
-    void reportProblem(const QString& title, const QString& text);
-    void addLog(const QString& line);
 
-    TransferSettings settings_;
-    SerialLink* link_;
     Ad229Protocol protocol_;
-    bool activated_ = false;
 
     StatusLamp* receiving_ = nullptr;
     StatusLamp* sending_ = nullptr;
     StatusLamp* ready_ = nullptr;
-    QLabel* portStatus_ = nullptr;
-    QPlainTextEdit* log_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    QMessageBox* problemBox_ = nullptr;
 };
 
 } // namespace zentora::gui

@@ -1,18 +1,14 @@
 #include "gui/transfer/get_xeta_window.h"
 
-#include "core/transfer/serial_port_link.h"
+#include "core/transfer/serial_link.h"
 #include "gui/transfer/status_lamp.h"
 #include "gui/transfer/transfer_widgets.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zentora::gui {
@@ -23,64 +19,35 @@ const QColor kGreen(0, 192, 0);
 const QColor kRed(220, 0, 0);
 const QColor kYellow(255, 210, 0);
 
-SerialLink* ownLink(SerialLink* given, const TransferSettings& settings) {
-    if (given)
-        return given;
-    auto* link = new SerialPortLink;
-    link->setTracePath(traceFilePath(settings, ProtocolFamily::Xeta));
-    return link;
-}
-
 } // namespace
 
 TFrmGetXeta::TFrmGetXeta(const TransferSettings& settings, ThresholdSet& thresholds,
                          QWidget* parent, SerialLink* link)
-    : QDialog(parent), settings_(settings), link_(ownLink(link, settings)), protocol_(thresholds) {
-    link_->setParent(this);
+    : TransferWindow(settings, ProtocolFamily::Xeta, link, parent), protocol_(thresholds) {
     setObjectName(QStringLiteral("FrmGetXeta"));
-    setWindowTitle(QStringLiteral("Transfer from ") + settings.currentAudio);
     buildLayout();
 
-    connect(link_, &SerialLink::bytesArrived, &protocol_, &XetaProtocol::feed);
-    connect(link_, &SerialLink::bytesArrived, receiving_, &StatusLamp::flash);
-    connect(link_, &SerialLink::failed, this, &TFrmGetXeta::portFailed);
-    connect(&protocol_, &XetaProtocol::sendRequested, link_, &SerialLink::write);
+    connect(&this->link(), &SerialLink::bytesArrived, &protocol_, &XetaProtocol::feed);
+    connect(&this->link(), &SerialLink::bytesArrived, receiving_, &StatusLamp::flash);
+    connect(&protocol_, &XetaProtocol::sendRequested, &this->link(), &SerialLink::write);
     connect(&protocol_, &XetaProtocol::logLine, this, &TFrmGetXeta::addLog);
     connect(&protocol_, &XetaProtocol::stateChanged, this, &TFrmGetXeta::refresh);
     connect(&protocol_, &XetaProtocol::thresholdStored, this, &TFrmGetXeta::showStored);
     refresh();
 }
 
-TFrmGetXeta::~TFrmGetXeta() {
-    link_->close();
-}
+TFrmGetXeta::~TFrmGetXeta() = default;
 
 QString TFrmGetXeta::headingFor(const QString& code) {
     return QStringLiteral("Transfer data from the ") + audiometerCaption(code);
 }
 
-bool TFrmGetXeta::isPortOpen() const {
-    return link_->isOpen();
-}
-
-QString TFrmGetXeta::portProblem() const {
-    return portStatus_->text();
-}
-
 void TFrmGetXeta::buildLayout() {
     auto* layout = new QVBoxLayout(this);
-    heading_ = new QLabel(headingFor(settings_.currentAudio), this);
-    QFont headingFont = heading_->font();
-    headingFont.setBold(true);
-    headingFont.setPointSize(headingFont.pointSize() + 2);
-    heading_->setFont(headingFont);
-    layout->addWidget(heading_);
-    layout->addWidget(new QLabel(
-        QStringLiteral(
-            "- You should now get ready to test the subject in manual or automatic mode"),
-        this));
-    layout->addWidget(
-        new QLabel(QStringLiteral("- When the test is completed,  press the Save button "), this));
+    addHeading(layout, headingFor(transferSettings().currentAudio),
+               {QStringLiteral(
+                    "- You should now get ready to test the subject in manual or automatic mode"),
+                QStringLiteral("- When the test is completed,  press the Save button ")});
 
     auto* lights = new QHBoxLayout;
     receiving_ = new StatusLamp(QStringLiteral("Receiving"), kGreen, this);
@@ -128,16 +95,8 @@ void TFrmGetXeta::buildLayout() {
                     0, 1, kEarFrequencyCount + 1);
     layout->addWidget(results);
 
-    portStatus_ = new QLabel(this);
-    portStatus_->setObjectName(QStringLiteral("lblPortStatus"));
-    portStatus_->setStyleSheet(QStringLiteral("color: #c00000;"));
-    layout->addWidget(portStatus_);
-
-    log_ = new QPlainTextEdit(this);
-    log_->setObjectName(QStringLiteral("memoLog"));
-    log_->setReadOnly(true);
-    log_->setVisible(settings_.debugMode);
-    layout->addWidget(log_);
+    addPortStatus(layout);
+    addLogBox(layout, transferSettings().debugMode);
 
     save_ = new QPushButton(QStringLiteral("Save"), this);
     save_->setObjectName(QStringLiteral("BtnSave"));
@@ -148,24 +107,7 @@ void TFrmGetXeta::buildLayout() {
     layout->addLayout(buttons);
 }
 
-void TFrmGetXeta::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!activated_) {
-        activated_ = true;
-        // After the window is on screen, so a port problem is reported over it.
-        QTimer::singleShot(0, this, &TFrmGetXeta::FormActivate);
-    }
-}
-
-void TFrmGetXeta::FormActivate() {
-    const SerialPortSettings port = portSettingsFor(settings_);
-    if (!link_->open(port)) {
-        QApplication::beep();
-        reportPortProblem(QStringLiteral("Com Port selection error"),
-                          QStringLiteral("Com Port selection error\nThis port does not exist.\n") +
-                              port.device + QStringLiteral(": ") + link_->errorString());
-        return;
-    }
+void TFrmGetXeta::portOpened(const SerialPortSettings& port) {
     addLog(QStringLiteral("Port ") + port.device + QStringLiteral(" open"));
     protocol_.start();
 }
@@ -175,26 +117,12 @@ void TFrmGetXeta::BtnSaveClick() {
     accept();
 }
 
-void TFrmGetXeta::done(int result) {
+void TFrmGetXeta::stopProtocol() {
     protocol_.requestClose();
-    link_->close();
-    QDialog::done(result);
 }
 
-void TFrmGetXeta::portFailed(const QString& message) {
-    protocol_.requestClose();
+void TFrmGetXeta::portProblemShown() {
     error_->setOn(true);
-    addLog(QStringLiteral("Port error: ") + message);
-    reportPortProblem(QStringLiteral("Serial port error"),
-                      QStringLiteral("The connection to the audiometer was lost.\n") + message +
-                          QStringLiteral("\nThe thresholds received so far are kept."));
-}
-
-void TFrmGetXeta::reportPortProblem(const QString& title, const QString& text) {
-    error_->setOn(true);
-    portStatus_->setText(
-        text.section(QLatin1Char('\n'), 0, 1).replace(QLatin1Char('\n'), QLatin1Char(' ')));
-    problemBox_ = showProblem(this, problemBox_, title, text);
 }
 
 void TFrmGetXeta::refresh() {
@@ -221,10 +149,6 @@ void TFrmGetXeta::showStored(Conduction conduction, int slot) {
     QFont font = label->font();
     font.setBold(result.bold);
     label->setFont(font);
-}
-
-void TFrmGetXeta::addLog(const QString& line) {
-    log_->appendPlainText(line);
 }
 
 } // namespace zentora::gui

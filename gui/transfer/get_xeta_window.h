@@ -1,21 +1,13 @@
 #pragma once
 
 #include "core/audiometry/threshold_set.h"
-#include "core/transfer/serial_ports.h"
 #include "core/transfer/xeta_protocol.h"
-
-#include <QDialog>
+#include "gui/transfer/transfer_window.h"
 
 #include <array>
 
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
-class QMessageBox;
-
-namespace zentora {
-class SerialLink;
-}
 
 namespace zentora::gui {
 
@@ -24,7 +16,7 @@ class StatusLamp;
 // Follows a Madsen Xeta or Danplex 300a while the tester runs the test on the audiometer and
 // writes each response straight into the threshold set. The handshake waits on the event loop,
 // so the window stays usable; "Save" ends it at any time.
-class TFrmGetXeta : public QDialog {
+class TFrmGetXeta : public TransferWindow {
     Q_OBJECT
 public:
     // The window opens its own serial port unless a link is given (it then takes ownership).
@@ -33,34 +25,22 @@ public:
     ~TFrmGetXeta() override;
 
     XetaProtocol& protocol() { return protocol_; }
-    bool isPortOpen() const;
-    QString portProblem() const;
 
     static QString headingFor(const QString& code);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void done(int result) override;
-
 private:
     void buildLayout();
-    void FormActivate();
+    void portOpened(const SerialPortSettings& port) override;
+    void stopProtocol() override;
+    void portProblemShown() override;
     void BtnSaveClick();
-    void portFailed(const QString& message);
-    void reportPortProblem(const QString& title, const QString& text);
     void refresh();
     void showStored(Conduction conduction, int slot);
-    void addLog(const QString& line);
 
-    TransferSettings settings_;
-    SerialLink* link_;
     XetaProtocol protocol_;
-    bool activated_ = false;
 
-    QLabel* heading_ = nullptr;
     QLabel* version_ = nullptr;
     QLabel* readiness_ = nullptr;
-    QLabel* portStatus_ = nullptr;
     StatusLamp* receiving_ = nullptr;
     StatusLamp* error_ = nullptr;
     StatusLamp* ready_ = nullptr;
@@ -71,9 +51,7 @@ private:
     StatusLamp* boneRight_ = nullptr;
     std::array<QLabel*, kSlotCount> airLabels_{};
     std::array<QLabel*, kSlotCount> boneLabels_{};
-    QPlainTextEdit* log_ = nullptr;
     QPushButton* save_ = nullptr;
-    QMessageBox* problemBox_ = nullptr;
 };
 
 } // namespace zentora::gui

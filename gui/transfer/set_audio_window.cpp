@@ -1,9 +1,12 @@
 #include "gui/transfer/set_audio_window.h"
 
 #include "core/app/settings.h"
+#include "core/data/data_module.h"
 #include "core/transfer/audiometer_models.h"
+#include "gui/transfer/audiometer_list_panel.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -31,8 +34,8 @@ QString baudCaption(int rate, bool markedDefault) {
 
 } // namespace
 
-TFrmSetAudio::TFrmSetAudio(Settings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings), loaded_(AudioSetupFrom(settings)) {
+TFrmSetAudio::TFrmSetAudio(Settings& settings, TDM* dm, QWidget* parent)
+    : QDialog(parent), settings_(settings), dm_(dm), loaded_(AudioSetupFrom(settings)) {
     setObjectName(QStringLiteral("FrmSetAudio"));
     setWindowTitle(QStringLiteral("Audiometer selection and setup"));
     buildLayout();
@@ -88,7 +91,7 @@ QWidget* TFrmSetAudio::buildAudiometerPage() {
     layout->addWidget(buildBaudGroup(), 0, 1);
     layout->addWidget(buildFineTuningGroup(), 1, 1);
     layout->addWidget(buildHeadsetGroup(), 2, 0, 1, 2);
-    layout->addWidget(buildAudiometersGroup(), 3, 0, 1, 2);
+    layout->addWidget(buildAudiometersGroup(), 0, 2, 3, 1);
     connect(cboAudio_, &QComboBox::activated, this, &TFrmSetAudio::cboAudioChange);
     return page;
 }
@@ -178,6 +181,11 @@ QGroupBox* TFrmSetAudio::buildHeadsetGroup() {
 }
 
 QGroupBox* TFrmSetAudio::buildAudiometersGroup() {
+    if (dm_ && dm_->TableMake.isOpen()) {
+        audiometers_ = new AudiometerListPanel(*dm_, settings_);
+        audiometersGroup_ = audiometers_;
+        return audiometersGroup_;
+    }
     audiometersGroup_ = new QGroupBox(QStringLiteral("Your Audiometers"));
     audiometersGroup_->setObjectName(QStringLiteral("grpAudiometers"));
     auto* form = new QFormLayout(audiometersGroup_);
@@ -207,9 +215,14 @@ void TFrmSetAudio::loadControls() {
     for (std::size_t i = 0; i < correctionEdits_.size(); ++i)
         correctionEdits_[i]->setText(
             loaded_.corrections[i] ? QString::number(*loaded_.corrections[i]) : QString());
-    lblDefaultMake_->setText(loaded_.defaultMake);
-    lblDefaultSerial_->setText(loaded_.defaultSerial);
-    lblDefaultCal_->setText(loaded_.defaultCalibration);
+    if (audiometers_) {
+        audiometers_->setDefault(loaded_.defaultMake, loaded_.defaultSerial,
+                                 loaded_.defaultCalibration);
+    } else {
+        lblDefaultMake_->setText(loaded_.defaultMake);
+        lblDefaultSerial_->setText(loaded_.defaultSerial);
+        lblDefaultCal_->setText(loaded_.defaultCalibration);
+    }
     showPortDevice();
 }
 
@@ -264,13 +277,43 @@ AudioSetupChoice TFrmSetAudio::choice() const {
         const int value = correctionEdits_[i]->text().trimmed().toInt(&ok);
         choice.corrections[i] = ok ? std::optional<int>(value) : std::nullopt;
     }
-    choice.defaultMake = lblDefaultMake_->text();
-    choice.defaultSerial = lblDefaultSerial_->text();
-    choice.defaultCalibration = lblDefaultCal_->text();
+    choice.defaultMake = audiometers_ ? audiometers_->defaultMake() : lblDefaultMake_->text();
+    choice.defaultSerial = audiometers_ ? audiometers_->defaultSerial() : lblDefaultSerial_->text();
+    choice.defaultCalibration =
+        audiometers_ ? audiometers_->defaultCalibration() : lblDefaultCal_->text();
     return choice;
 }
 
+void TFrmSetAudio::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (audiometers_)
+        audiometers_->showAllRows();
+}
+
+// An open audiometer row would stay locked, and what was typed in it lost.
+bool TFrmSetAudio::refuseWhileEditing() {
+    if (!audiometers_ || !audiometers_->isEditing())
+        return false;
+    dm_->prompter().beep();
+    dm_->prompter().inform(QStringLiteral("Use Save or Cancel keys"));
+    return true;
+}
+
+void TFrmSetAudio::closeEvent(QCloseEvent* event) {
+    if (refuseWhileEditing())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+void TFrmSetAudio::reject() {
+    if (!refuseWhileEditing())
+        QDialog::reject();
+}
+
 void TFrmSetAudio::BtnExitClick() {
+    if (refuseWhileEditing())
+        return;
     progress_->setValue(20);
     const AudioSetupChoice chosen = choice();
     ApplyAudioSetup(chosen, settings_);

@@ -19,17 +19,22 @@ class QSpinBox;
 
 namespace zentora {
 struct Settings;
-}
+class TDM;
+} // namespace zentora
 
 namespace zentora::gui {
 
+class AudiometerListPanel;
+
 // "Audiometer selection and setup": which audiometer is connected, how the serial link to it is
-// set up, the headset correction values and the default audiometer of new tests. Only "Exit  "
-// stores; closing the window any other way leaves every setting as it was.
+// set up, the headset correction values and the practice's audiometers with the default one of
+// new tests. Only "Exit  " stores settings; closing the window any other way leaves every setting
+// as it was. Audiometer rows are saved in the table as they are edited.
 class TFrmSetAudio : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmSetAudio(Settings& settings, QWidget* parent = nullptr);
+    // Without a data module (or with `TableMake` closed) the audiometer list is not offered.
+    TFrmSetAudio(Settings& settings, TDM* dm, QWidget* parent = nullptr);
 
     // The choice as the controls hold it now.
     AudioSetupChoice choice() const;
@@ -47,8 +52,14 @@ private:
     void showControlsForCode(bool chosenByUser);
     void showPortDevice();
     void BtnExitClick();
+    bool refuseWhileEditing();
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
 
     Settings& settings_;
+    TDM* dm_;
+    AudiometerListPanel* audiometers_ = nullptr;
     AudioSetupChoice loaded_;
 
     QComboBox* cboAudio_ = nullptr;

@@ -59,6 +59,10 @@ TEST_F(SettingsFiles, DefaultsAndPaths) {
     EXPECT_EQ(s.Tags[7], QStringLiteral("Other 1").leftJustified(21));
     EXPECT_EQ(s.OTags[14], QStringLiteral("Hearing test"));
     EXPECT_EQ(s.TypeNames[4], QStringLiteral("DVA"));
+    EXPECT_EQ(s.StatusNames[0], QStringLiteral("Noise exposed"));
+    EXPECT_EQ(s.StatusNames[9], QStringLiteral("Other"));
+    EXPECT_EQ(s.TestTypes[3], QStringLiteral("Pre-employment"));
+    EXPECT_EQ(s.TestTypes[7], QStringLiteral("Other"));
     EXPECT_TRUE(s.TypeNames[5].isEmpty());
     EXPECT_EQ(s.Normals[10], 95);
     EXPECT_EQ(s.MarkTagNames[12], QStringLiteral("OtherM"));
