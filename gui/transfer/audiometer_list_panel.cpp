@@ -74,6 +74,8 @@ void AudiometerListPanel::buildGrid() {
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->verticalHeader()->hide();
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && !isEditing())
@@ -137,6 +139,9 @@ void AudiometerListPanel::buildEditPanel() {
     edtCalDate_ = new QDateEdit(editPanel_);
     edtCalDate_->setObjectName(QStringLiteral("edtCalDate"));
     edtCalDate_->setCalendarPopup(true);
+    edtCalDate_->setDisplayFormat(settings_.ShortDateFormat.isEmpty()
+                                      ? DateFormatFor(settings_.DateFormat).shortFormat
+                                      : settings_.ShortDateFormat);
     edtCalDate_->setMinimumDate(kBlankDate);
     edtCalDate_->setSpecialValueText(QStringLiteral(" "));
     chkActive_ = new QCheckBox(QStringLiteral("Active"), editPanel_);
@@ -282,6 +287,7 @@ void AudiometerListPanel::openEditPanel() {
         button->setEnabled(false);
     pages_->setCurrentWidget(editPanel_);
     edtMake_->setFocus();
+    emit editingChanged();
 }
 
 void AudiometerListPanel::showTag(int tag) {
@@ -297,6 +303,7 @@ void AudiometerListPanel::closeEditPanel() {
     model_->refresh();
     selectCurrentRow();
     grid_->setFocus();
+    emit editingChanged();
 }
 
 void AudiometerListPanel::showTagIcon() {

@@ -39,6 +39,10 @@ public:
     // An added or changed row is waiting for "&Save " or "&Cancel".
     bool isEditing() const;
 
+signals:
+    // The edit panel opened or closed.
+    void editingChanged();
+
 private:
     void buildGrid();
     void buildButtons();

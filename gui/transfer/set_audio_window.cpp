@@ -183,6 +183,8 @@ QGroupBox* TFrmSetAudio::buildHeadsetGroup() {
 QGroupBox* TFrmSetAudio::buildAudiometersGroup() {
     if (dm_ && dm_->TableMake.isOpen()) {
         audiometers_ = new AudiometerListPanel(*dm_, settings_);
+        connect(audiometers_, &AudiometerListPanel::editingChanged, this,
+                &TFrmSetAudio::showAudiometersGroup);
         audiometersGroup_ = audiometers_;
         return audiometersGroup_;
     }
@@ -234,7 +236,7 @@ void TFrmSetAudio::showControlsForCode(bool chosenByUser) {
     const QString code = cboAudio_->currentData().toString();
     const SetupControls controls = setupControlsFor(code);
     portGroup_->setVisible(controls.portGroup);
-    audiometersGroup_->setVisible(controls.audiometerGrid);
+    showAudiometersGroup();
     baudGroup_->setVisible(controls.baudGroup);
     for (QRadioButton* button : baudButtons_) {
         const int rate = button->property("baud").toInt();
@@ -250,6 +252,12 @@ void TFrmSetAudio::showControlsForCode(bool chosenByUser) {
     chkCancelIncrement_->setVisible(code.startsWith(QStringLiteral("AD27")));
     if (chosenByUser && fitsWith1500Hz(code))
         chk1500_->setChecked(true);
+}
+
+void TFrmSetAudio::showAudiometersGroup() {
+    const bool wanted = setupControlsFor(cboAudio_->currentData().toString()).audiometerGrid;
+    // An open audiometer row keeps its Save and Cancel in view.
+    audiometersGroup_->setVisible(wanted || (audiometers_ && audiometers_->isEditing()));
 }
 
 void TFrmSetAudio::showPortDevice() {

@@ -50,6 +50,7 @@ private:
     void loadControls();
     void cboAudioChange();
     void showControlsForCode(bool chosenByUser);
+    void showAudiometersGroup();
     void showPortDevice();
     void BtnExitClick();
     bool refuseWhileEditing();

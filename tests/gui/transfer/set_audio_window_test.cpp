@@ -332,7 +332,9 @@ private slots:
         click(window, "BtnEdit");
         child<QLineEdit>(window, "edtMake")->setText(QStringLiteral("Changed"));
 
-        // While a row is open the window neither stores nor closes.
+        // While a row is open the window neither stores nor closes, and its panel stays.
+        choose(window, QStringLiteral("Manual entry only"));
+        QVERIFY(child<QGroupBox>(window, "pnlEdit")->isVisible());
         prompter.clear();
         exitWindow(window);
         window.close();
@@ -342,6 +344,7 @@ private slots:
         QVERIFY(!QFile::exists(settings.SystemFilePath));
 
         click(window, "BtnCancelMake");
+        QVERIFY(child<QGroupBox>(window, "grpAudiometers")->isHidden()); // manual entry only
         make.first();
         QCOMPARE(make.text(QStringLiteral("MAKE")).trimmed(), QStringLiteral("Old"));
         QVERIFY(make.lockRecord()); // the cancel released the row
