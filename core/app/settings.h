@@ -160,6 +160,9 @@ struct Settings {
     int CallerTop = 0;
     int CallerLeft = 0;
     QString EntryMode;
+    // The selected client: the identifier a new test takes and the display name windows show.
+    QString CurrentClientId;
+    QString CurrentClientName;
     QString UtilityMode;
     QString CallerMode;
     QString FileCode;

@@ -5,6 +5,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/client_record.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_save.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/data_entry_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/date_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/practice_link.cpp
 )

@@ -100,14 +100,40 @@ quint32 TableModel::recnoAt(int row) const {
 }
 
 int TableModel::rowOf(quint32 recno) {
-    while (true) {
-        for (std::size_t i = 0; i < recnos_.size(); ++i)
-            if (recnos_[i] == recno)
-                return static_cast<int>(i);
-        if (!canFetchMore({}))
-            return -1;
-        fetchMore({});
+    for (std::size_t i = 0; i < recnos_.size(); ++i)
+        if (recnos_[i] == recno)
+            return static_cast<int>(i);
+    if (!canFetchMore({}))
+        return -1;
+    // A seek far down a big file: walk on in one pass and insert the rows at once, rather than
+    // a model insert per chunk.
+    std::vector<quint32> found;
+    bool hit = false;
+    {
+        CursorKeeper keep(table_);
+        if (recnos_.empty()) {
+            table_.first();
+        } else {
+            table_.goTo(recnos_.back());
+            table_.next();
+        }
+        while (!table_.eof() && !hit) {
+            const quint32 at = table_.recNo();
+            found.push_back(at);
+            hit = at == recno;
+            table_.next();
+        }
+        complete_ = table_.eof();
     }
+    if (found.empty())
+        return -1;
+    fetching_ = true;
+    const int first = static_cast<int>(recnos_.size());
+    beginInsertRows({}, first, first + static_cast<int>(found.size()) - 1);
+    recnos_.insert(recnos_.end(), found.begin(), found.end());
+    endInsertRows();
+    fetching_ = false;
+    return hit ? static_cast<int>(recnos_.size()) - 1 : -1;
 }
 
 void TableModel::makeCurrent(int row) {
@@ -143,6 +169,7 @@ TableModel::Row TableModel::readCurrent() const {
         }
         if (c.background)
             background = c.background(table_);
+        r.foreground.push_back(c.foreground ? c.foreground(table_) : QColor());
         r.display.push_back(display);
         r.check.push_back(check);
         r.picture.push_back(picture);
@@ -200,6 +227,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
         if (r->deleted)
             return kDeletedColour;
+        if (r->foreground[c].isValid())
+            return r->foreground[c];
+        return {};
+    case OwnForegroundRole:
+        if (r->foreground[c].isValid())
+            return r->foreground[c];
         return {};
     case Qt::BackgroundRole:
         if (r->background[c].isValid())

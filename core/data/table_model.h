@@ -26,6 +26,8 @@ struct TableColumn {
     std::function<QVariant(const DataTable&)> picture;
     // Per-cell background colour; invalid for none.
     std::function<QColor(const DataTable&)> background;
+    // Per-cell text colour (OwnForegroundRole, and ForegroundRole on live rows); invalid for none.
+    std::function<QColor(const DataTable&)> foreground;
 };
 
 // A read-only grid model over a table object's active tag, scope and filter. Rows are found
@@ -41,6 +43,8 @@ public:
 
     static constexpr int RecnoRole = Qt::UserRole + 1;
     static constexpr int DeletedRole = Qt::UserRole + 2;
+    // The column's own text colour, whether the row is deleted or not.
+    static constexpr int OwnForegroundRole = Qt::UserRole + 3;
     static constexpr int kChunk = 200;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -71,6 +75,7 @@ private:
         std::vector<Qt::CheckState> check;
         std::vector<QVariant> picture;
         std::vector<QColor> background;
+        std::vector<QColor> foreground;
     };
     const Row* row(int r) const;
     Row readCurrent() const;

@@ -1,6 +1,7 @@
 # Sources of core/reports, added to zentora_core.
 target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/data_test_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interpretation_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loss_report.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_card.cpp

@@ -9,6 +9,7 @@
 #include "gui/app/main_window.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/splash_window.h"
+#include "gui/clients/data_entry_window.h"
 #include "gui/data/reindex_window.h"
 #include "gui/transfer/transfer_windows.h"
 
@@ -70,6 +71,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     }
     dm_ = std::make_unique<TDM>(settings_, prompter_);
     DM = dm_.get();
+    RegisterDataEntryWindow(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);
     if (!guard_->claim()) {

@@ -1,0 +1,138 @@
+// The data entry window on a large data folder: 100 000 clients and about 1 000 000 tests.
+// The folder is generated once (several minutes) and kept in $ZENTORA_BENCH_FOLDER, by default
+// /tmp/zentora-bench-100k (the start-up benchmark shares it).
+#include "core/app/passwords.h"
+#include "core/app/prompter.h"
+#include "core/app/settings.h"
+#include "core/data/data_module.h"
+#include "core/data/demo_data.h"
+#include "core/data/table_model.h"
+#include "gui/clients/audiogram_view.h"
+#include "gui/clients/data_entry_window.h"
+#include "gui/data/data_grid.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+QString benchFolder() {
+    const QString configured = qEnvironmentVariable("ZENTORA_BENCH_FOLDER");
+    return configured.isEmpty() ? QStringLiteral("/tmp/zentora-bench-100k") : configured;
+}
+
+void ensureFolder() {
+    const QString folder = benchFolder();
+    if (QFileInfo::exists(folder + QStringLiteral("/Z_TEST.CDX")))
+        return;
+    QDir(folder).removeRecursively();
+    std::fprintf(stderr, "generating %s (100000 clients, ~1000000 tests)...\n", qPrintable(folder));
+    zentora::DemoOptions options;
+    options.clients = 100000;
+    options.testsPerClient = 10;
+    const auto summary = zentora::GenerateDemoData(folder, options);
+    std::fprintf(stderr, "%d clients, %d tests\n", summary.clients, summary.tests);
+}
+
+struct Workplace {
+    Workplace() {
+        zentora::InitSettingsDefaults(settings, benchFolder());
+        zentora::ApplyColourScheme(settings);
+        dm = std::make_unique<zentora::TDM>(settings, prompter);
+        dm->mOpenDbf();
+    }
+    zentora::ScriptedPrompter prompter;
+    zentora::Settings settings;
+    std::unique_ptr<zentora::TDM> dm;
+};
+
+// Opening the window: tables on their tags, first screen of clients, the client's tests and
+// the chart of the last one, shown and painted.
+void BM_OpenDataEntryWindow(benchmark::State& state) {
+    Workplace w;
+    for (auto _ : state) {
+        zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+        window.show();
+        window.repaint();
+        state.PauseTiming();
+        window.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenDataEntryWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One move of the selection down the client grid, through 1 000 clients: the test list is
+// limited to the new client, its last test decoded and shown, and the test list and the chart
+// painted again.
+void BM_MoveClientSelection(benchmark::State& state) {
+    Workplace w;
+    zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+    window.show();
+    window.repaint();
+    auto* grid = window.clientGrid();
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 1) % 1000;
+        grid->setCurrentIndex(grid->model()->index(row, 1));
+        window.testGrid()->viewport()->repaint();
+        window.chart()->repaint();
+    }
+    state.counters["tests_listed"] = window.testGrid()->model()->rowCount();
+}
+BENCHMARK(BM_MoveClientSelection)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+// The same move with the whole window painted again, as a user sees it.
+void BM_MoveClientSelectionWholeWindow(benchmark::State& state) {
+    Workplace w;
+    zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+    window.show();
+    window.repaint();
+    auto* grid = window.clientGrid();
+    int row = 0;
+    for (auto _ : state) {
+        row = (row + 1) % 1000;
+        grid->setCurrentIndex(grid->model()->index(row, 1));
+        window.repaint();
+    }
+}
+BENCHMARK(BM_MoveClientSelectionWholeWindow)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
+// Typing a surname far down the register: seek, then the grid finds the row and shows it.
+void BM_SearchAsYouTypeFarDown(benchmark::State& state) {
+    Workplace w;
+    zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+    window.show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        zentora::gui::TFrmDataIn fresh(w.settings, *w.dm, w.prompter);
+        fresh.show();
+        state.ResumeTiming();
+        QTest::keyClicks(fresh.surnameSearch(), QStringLiteral("WIL"));
+        fresh.repaint();
+        state.PauseTiming();
+        fresh.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SearchAsYouTypeFarDown)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    zentora::SetPasswordHashCost(zentora::PasswordHashCost::Minimal);
+    ensureFolder();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

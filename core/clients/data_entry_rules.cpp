@@ -1,0 +1,173 @@
+#include "core/clients/data_entry_rules.h"
+
+#include "core/app/settings.h"
+#include "core/data/code_page.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zentora {
+
+const std::vector<ClientOrderEntry>& ClientOrders() {
+    auto s = [](const char* text) { return QString::fromLatin1(text); };
+    static const std::vector<ClientOrderEntry> orders = {
+        {ClientOrder::Name,
+         s("Name"),
+         s("NAME"),
+         s("Surname"),
+         true,
+         {s("SURNAME"), s("NAME")},
+         {s("SURNAME"), s("NAME")}},
+        {ClientOrder::Status,
+         s("Status"),
+         s("STATUS"),
+         s("Status"),
+         false,
+         {s("STATUS")},
+         {s("STATUS")}},
+        {ClientOrder::Type,
+         s("Type"),
+         s("TYPE"),
+         s("Type"),
+         false,
+         {s("clienttype")},
+         {s("TYPE"), s("clienttype")}},
+        {ClientOrder::Group, s("Group"), s("GROUP"), s("Group"), false, {s("GROUP")}, {s("GROUP")}},
+        {ClientOrder::Recall,
+         s("Recall"),
+         s("RECALL"),
+         s("Recall"),
+         false,
+         {s("RECALL_YES")},
+         {s("RECALL_YES")}},
+        {ClientOrder::Id, s("ID"), s("ID"), s("ID"), false, {}, {s("ID")}},
+    };
+    return orders;
+}
+
+const ClientOrderEntry* ClientOrderByChoice(const QString& choice) {
+    for (const auto& entry : ClientOrders())
+        if (entry.choice == choice)
+            return &entry;
+    return nullptr;
+}
+
+const ClientOrderEntry& ClientOrderEntryOf(ClientOrder order) {
+    for (const auto& entry : ClientOrders())
+        if (entry.order == order)
+            return entry;
+    return ClientOrders().front();
+}
+
+const ClientOrderEntry* ClientOrderForColumn(const QString& field) {
+    for (const auto& entry : ClientOrders())
+        if (entry.columns.contains(field, Qt::CaseInsensitive))
+            return &entry;
+    return nullptr;
+}
+
+std::optional<QString> SurnameSearchKey(const QString& surname) {
+    const QString key = surname.trimmed().toUpper();
+    if (key.isEmpty())
+        return std::nullopt;
+    return key;
+}
+
+std::optional<QString> NameSearchKey(const QString& surname, const QString& name) {
+    if (surname.trimmed().isEmpty())
+        return std::nullopt;
+    // Like the NAME tag: the surname as the field holds it (padded), a blank, the given name.
+    const QString padded = surname.left(kSurnameWidth).leftJustified(kSurnameWidth, u' ');
+    return (padded + u' ' + name.trimmed()).toUpper();
+}
+
+std::optional<QString> SearchButtonKey(const QString& surname, const QString& name) {
+    if (!name.trimmed().isEmpty())
+        return NameSearchKey(surname, name);
+    return SurnameSearchKey(surname);
+}
+
+QString ClientDisplayName(const QString& name, const QString& surname) {
+    return (name.trimmed() + u' ' + surname.trimmed()).left(32);
+}
+
+TestScope TestScopeFor(const QString& clientId) {
+    if (clientId.trimmed().isEmpty())
+        return {QStringLiteral("ZZZZZZZZ"), QStringLiteral("ZZZZZZZZ")};
+    const QString key = clientId.left(8).leftJustified(8, u' ');
+    return {key, key};
+}
+
+bool TestEditNeedsMasterPassword(const QDate& testDate, const QDate& today) {
+    return testDate != today;
+}
+
+QString SexWord(const QString& sex) {
+    return sex == u"M" ? QStringLiteral("Male") : QStringLiteral("Female");
+}
+
+int TagNumber(const QString& stored) {
+    bool ok = false;
+    const double value = stored.trimmed().toDouble(&ok);
+    return ok ? static_cast<int>(value) : 0;
+}
+
+QColor ClientTypeTextColour(const QString& type) {
+    static const QColor colours[] = {
+        QColor(0, 0, 0),     QColor(0, 0, 255),   QColor(0, 128, 0),
+        QColor(0, 255, 0),   QColor(0, 128, 128), QColor(128, 0, 0),
+        QColor(0, 255, 255), QColor(255, 0, 255), QColor(128, 128, 128),
+    };
+    const QString t = type.trimmed();
+    if (t.size() != 1 || t[0] < u'1' || t[0] > u'9')
+        return {};
+    return colours[t[0].unicode() - u'1'];
+}
+
+EarVerdictText EarVerdict(const QString& airNorm) {
+    if (airNorm == u"A")
+        return {QStringLiteral(" Abnormal"), QColor(255, 0, 0)};
+    if (airNorm == u"N")
+        return {QStringLiteral(" Normal"), QColor(0, 0, 255)};
+    return {QString(), QColor(255, 255, 255)};
+}
+
+bool EarIsNormal(const QString& airNorm) {
+    return airNorm == u"N";
+}
+
+namespace {
+QString quoted(const QString& text) {
+    QString inner = text.trimmed();
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+} // namespace
+
+QString SapDeletionLine(const QString& surname, const QString& name) {
+    return quoted(QStringLiteral("D")) + u',' + quoted(surname) + u',' + quoted(name);
+}
+
+QString SapFilePath(const Settings& settings) {
+    const QString folder = LocalFolder(settings.MDPath, settings.DataFolder);
+    const QString base =
+        !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : settings.DataFolder;
+    return QDir(base).filePath(QStringLiteral("SAP.txt"));
+}
+
+QString AppendSapLine(const QString& path, const QString& line) {
+    QFile file(path);
+    const bool existed = file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return (existed ? QStringLiteral("Error opening ") : QStringLiteral("Error creating ")) +
+               QDir::toNativeSeparators(path);
+    // The practice program reads the file as Windows text.
+    const std::string text = toWindows1252(line) + "\r\n";
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    if (file.write(bytes) != bytes.size())
+        return QStringLiteral("Error opening ") + QDir::toNativeSeparators(path);
+    return {};
+}
+
+} // namespace zentora
