@@ -22,6 +22,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,7 +33,6 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include <cassert>
 #include <functional>
 
 namespace zentora::gui {
@@ -94,8 +94,18 @@ void FillCodeCombo(QComboBox* combo, const QStringList& items) {
 
 } // namespace
 
+namespace {
+
+TDM& RunningDataModule() {
+    if (!DM)
+        qFatal("The client window needs the data module");
+    return *DM;
+}
+
+} // namespace
+
 TFrmClAdd::TFrmClAdd(QWidget* parent)
-    : TFrmClAdd((assert(DM != nullptr), *DM), appSettings(), appPrompter(), parent) {}
+    : TFrmClAdd(RunningDataModule(), appSettings(), appPrompter(), parent) {}
 
 TFrmClAdd::TFrmClAdd(TDM& dm, Settings& settings, Prompter& prompter, QWidget* parent)
     : QDialog(parent), dm_(dm), settings_(settings), prompter_(prompter),
@@ -724,8 +734,17 @@ void TFrmClAdd::BtnCancelClick() {
 }
 
 void TFrmClAdd::reject() {
-    // Escape goes through the Cancel rules.
-    BtnCancelClick();
+    if (!closing_)
+        closeWindow(QDialog::Rejected);
+}
+
+void TFrmClAdd::keyPressEvent(QKeyEvent* event) {
+    // Escape goes through the Cancel rules; reject() itself abandons without asking.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        BtnCancelClick();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrmClAdd::closeEvent(QCloseEvent* event) {

@@ -38,6 +38,7 @@ class LookupCombo;
 class TFrmClAdd : public QDialog {
     Q_OBJECT
 public:
+    // On the running program's data module, settings and prompter.
     explicit TFrmClAdd(QWidget* parent = nullptr);
     TFrmClAdd(TDM& dm, Settings& settings, Prompter& prompter, QWidget* parent = nullptr);
     ~TFrmClAdd() override;
@@ -58,11 +59,13 @@ public:
     static QString lockedMessage();
 
 public slots:
+    // Abandons the insertion or change and closes, without the Cancel question.
     void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

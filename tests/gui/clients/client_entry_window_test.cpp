@@ -349,6 +349,15 @@ private slots:
         QCOMPARE(w->result(), int(QDialog::Rejected));
         QCOMPARE(dm->TableClient.recordCount(), before);
 
+        // An opener's reject() abandons without asking.
+        prompter.clear();
+        auto r = openWindow("A");
+        type(child<QLineEdit>(r.get(), "DBSurname"), QStringLiteral("Halfway"));
+        r->reject();
+        QVERIFY(!r->isVisible());
+        QVERIFY(prompter.shown.empty());
+        QCOMPARE(dm->TableClient.recordCount(), before);
+
         // Change mode drops the edits silently.
         prompter.clear();
         const quint32 recno = standOnFirstClient();
