@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/audiometry/audiogram_chart.h"
+#include "core/audiometry/threshold_set.h"
+
+#include <QLineEdit>
+#include <QWidget>
+
+namespace zentora::gui {
+
+// One threshold box: three characters, overwrite typing when full, and a signal when focus
+// leaves it so the window can check the entry.
+class ThresholdBox : public QLineEdit {
+    Q_OBJECT
+public:
+    ThresholdBox(Conduction conduction, int slot, QWidget* parent = nullptr);
+
+    Conduction conduction() const { return conduction_; }
+    int slot() const { return slot_; }
+
+signals:
+    void left(zentora::gui::ThresholdBox* box);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    Conduction conduction_;
+    int slot_;
+};
+
+// The live audiogram of the window, 304 by 283 chart pixels; clicks are reported in chart
+// pixels.
+class AudiogramView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AudiogramView(QWidget* parent = nullptr);
+
+    void setChart(const ThresholdSet& thresholds, const QString& stimulus,
+                  const AudiogramChartSettings& settings);
+    QSize sizeHint() const override;
+
+signals:
+    void clicked(QPoint chartPoint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    ThresholdSet thresholds_;
+    QString stimulus_;
+    AudiogramChartSettings settings_;
+};
+
+} // namespace zentora::gui
