@@ -3,6 +3,7 @@
 #include "gui/app/main_window.h"
 #include "gui/app/startup.h"
 #include "gui/app/widget_prompter.h"
+#include "gui/audiometry/paragraph_window.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
 
     zentora::gui::WidgetPrompter prompter;
     zentora::setAppPrompter(&prompter);
+    zentora::gui::RegisterParagraphWindow();
     zentora::gui::ZentoraStartup startup(zentora::appSettings(), prompter);
     // The data folder is the directory the program is started in.
     if (!startup.start(QDir::currentPath()))

@@ -16,3 +16,8 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_import.cpp
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_report_chart.cpp
 )
+
+# The paragraph library's rules.
+target_sources(zentora_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/paragraphs.cpp
+)

@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/audiometry/hearing_loss.h"
 #include "core/audiometry/loss_settings.h"
+#include "core/audiometry/paragraphs.h"
 #include "core/audiometry/test_encoding.h"
 #include "core/data/data_folder.h"
 #include "core/data/reindex.h"
@@ -88,16 +89,22 @@ const struct {
               {"Interacoustics AD229", "AD229-7781"},
               {"Interacoustics AS216", "AS216-1204"},
               {"Danplex 300a", "DP3-0093"}};
-const char* const kParagraphs[][3] = {
-    {"NORM", "Normal hearing", "Hearing is within normal limits in both ears."},
-    {"NIHL", "Noise-induced loss",
+// Type, title, severity class, text.
+const char* const kParagraphs[][4] = {
+    {"TEST", "Normal hearing", "Normal", "Hearing is within normal limits in both ears."},
+    {"TEST", "Noise-induced loss", "Mild",
      "The audiogram shows a notch at 4 kHz typical of noise "
      "exposure. Hearing protection must be worn at all times."},
-    {"PRES", "Age-related loss", "A gradual high-frequency loss consistent with age."},
-    {"COND", "Conductive loss",
+    {"TEST", "Age-related loss", "Moderate", "A gradual high-frequency loss consistent with age."},
+    {"TEST", "Conductive loss", "Moderate",
      "An air-bone gap suggests a conductive component; referral to "
      "a general practitioner is recommended."},
-    {"RETE", "Re-test", "Please attend for a re-test in three months."}};
+    {"TEST", "Severe loss", "Severe",
+     "A severe loss in both ears; referral to an audiologist for hearing aids is recommended."},
+    {"TYMP", "Type A", "Normal", "Middle ear pressure and compliance are normal."},
+    {"TYMP", "Type B", "None", "A flat tympanogram suggests fluid behind the ear drum."},
+    {"HIST", "Noisy hobbies", "None", "Reports shooting and motor sports without protection."},
+    {"NOTE", "Re-test", "None", "Please attend for a re-test in three months."}};
 
 template <typename T, std::size_t N> const T& pick(std::mt19937& rng, const T (&items)[N]) {
     return items[std::uniform_int_distribution<std::size_t>(0, N - 1)(rng)];
@@ -272,9 +279,9 @@ void appendLookups(const QString& folder, std::mt19937& rng) {
             t->setMemo(
                 QStringLiteral("PARAGRAPH"),
                 QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 %1\\par}")
-                    .arg(latin(p[2])));
-            t->setNumber(QStringLiteral("TAG"), 0);
-            text(*t, "CATEGORY", QStringLiteral("GENERAL"));
+                    .arg(latin(p[3])));
+            t->setNumber(QStringLiteral("TAG"), paragraphTagForType(latin(p[0])));
+            text(*t, "CATEGORY", latin(p[2]));
             t->setDate(QStringLiteral("UPDATED"), today());
             text(*t, "SPARE1", QStringLiteral("N"));
             text(*t, "SPARE2", QStringLiteral("N"));

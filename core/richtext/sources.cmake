@@ -5,6 +5,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/memo_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_reader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtf_writer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/session_spell_checker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spell_check_session.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spell_checker.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spelling_highlighter.cpp

@@ -3,6 +3,7 @@
 #include "core/app/passwords.h"
 #include "core/version.h"
 #include "gui/app/about_box.h"
+#include "gui/app/help_files.h"
 #include "gui/app/main_menu.h"
 #include "gui/app/window_registry.h"
 #include "gui/data/reindex_window.h"
@@ -219,9 +220,7 @@ void TFrmMain::openIndexWindow(const QString& callerMode) {
 }
 
 void TFrmMain::openHelp(const QString& file) {
-    const QString path = dataFile(file);
-    if (!QFileInfo::exists(path) || !openUrl(QUrl::fromLocalFile(path)))
-        prompter_.error(QStringLiteral("Help file \"%1\" cannot be found").arg(file));
+    OpenHelpFile(settings_.DataFolder, file, prompter_, openUrl);
 }
 
 void TFrmMain::openWhatsNew() {

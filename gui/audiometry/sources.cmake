@@ -4,3 +4,8 @@ target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/test_entry_widgets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_entry_window.cpp
 )
+
+# The paragraph library's pictures.
+target_sources(zentora_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/paragraph_tag_icon.cpp
+)
