@@ -41,25 +41,25 @@ void ThresholdBox::focusOutEvent(QFocusEvent* event) {
         emit left(this);
 }
 
-AudiogramView::AudiogramView(QWidget* parent) : QWidget(parent) {
+EntryAudiogram::EntryAudiogram(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chart"));
     setFixedSize(sizeHint());
     setFocusPolicy(Qt::ClickFocus);
 }
 
-void AudiogramView::setChart(const ThresholdSet& thresholds, const QString& stimulus,
-                             const AudiogramChartSettings& settings) {
+void EntryAudiogram::setChart(const ThresholdSet& thresholds, const QString& stimulus,
+                              const AudiogramChartSettings& settings) {
     thresholds_ = thresholds;
     stimulus_ = stimulus;
     settings_ = settings;
     update();
 }
 
-QSize AudiogramView::sizeHint() const {
+QSize EntryAudiogram::sizeHint() const {
     return {kChartWidth, kChartHeightEntry};
 }
 
-void AudiogramView::paintEvent(QPaintEvent*) {
+void EntryAudiogram::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     AudiogramChartRequest request;
     request.thresholds = &thresholds_;
@@ -68,7 +68,7 @@ void AudiogramView::paintEvent(QPaintEvent*) {
     DrawAudiogram(painter, request, settings_);
 }
 
-void AudiogramView::mousePressEvent(QMouseEvent* event) {
+void EntryAudiogram::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
         emit clicked(event->position().toPoint());

@@ -32,10 +32,10 @@ private:
 
 // The live audiogram of the window, 304 by 283 chart pixels; clicks are reported in chart
 // pixels.
-class AudiogramView : public QWidget {
+class EntryAudiogram : public QWidget {
     Q_OBJECT
 public:
-    explicit AudiogramView(QWidget* parent = nullptr);
+    explicit EntryAudiogram(QWidget* parent = nullptr);
 
     void setChart(const ThresholdSet& thresholds, const QString& stimulus,
                   const AudiogramChartSettings& settings);

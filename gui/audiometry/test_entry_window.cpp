@@ -148,7 +148,7 @@ struct TFrmTeAddC::Private {
     QWidget* rightAirCover = nullptr;
     QList<QWidget*> rightAirRow;
     QFrame* chartPanel = nullptr;
-    AudiogramView* chart = nullptr;
+    EntryAudiogram* chart = nullptr;
     std::map<MouseDrawMode, QToolButton*> drawButtons;
     QButtonGroup* drawGroup = nullptr;
     QLabel* boneDrawLabel = nullptr;
@@ -340,7 +340,7 @@ QWidget* TFrmTeAddC::Private::buildChartPanel() {
     chartPanel->setFrameShape(QFrame::StyledPanel);
     chartPanel->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(chartPanel);
-    chart = new AudiogramView;
+    chart = new EntryAudiogram;
     chart->setToolTip(QStringLiteral("To draw on graph, select a Mouse draw button, then click on "
                                      "each threshold."));
     layout->addWidget(chart, 0, Qt::AlignCenter);
@@ -578,6 +578,8 @@ QWidget* TFrmTeAddC::Private::buildInterpretationPage() {
 
 // The drop-downs list the lookup tables; the tables' cursors are put back afterwards.
 void TFrmTeAddC::Private::fillLookups() {
+    if (!DM)
+        return;
     auto fill = [](DataTable& table, QComboBox* combo, const QStringList& fields,
                    const std::function<bool(const DataTable&)>& keep) {
         auto* model = static_cast<QStandardItemModel*>(combo->model());
@@ -673,7 +675,7 @@ void TFrmTeAddC::Private::connectControls() {
                      [this] { write(testfield::VISUAL_R, visualRight->currentData().toString()); });
     QObject::connect(drawGroup, &QButtonGroup::idClicked, q,
                      [this](int id) { setDrawMode(static_cast<MouseDrawMode>(id)); });
-    QObject::connect(chart, &AudiogramView::clicked, q, [this](QPoint p) { chartClicked(p); });
+    QObject::connect(chart, &EntryAudiogram::clicked, q, [this](QPoint p) { chartClicked(p); });
     QObject::connect(transferButton, &QPushButton::clicked, q, [this] { transfer(); });
     QObject::connect(importButton, &QPushButton::clicked, q, [this] { chooseImportFile(); });
     QObject::connect(editor, &RichTextEditor::insertParagraphRequested, q,
@@ -707,6 +709,12 @@ void TFrmTeAddC::Private::setTabOrder() {
 // Puts the row the window works on into the draft: a new one with its defaults, or a copy of
 // the current test. The table row itself changes only when the test is saved.
 void TFrmTeAddC::Private::openRow() {
+    if (!DM || !tests().isOpen()) {
+        prompter().beep();
+        prompter().error(QStringLiteral("The test file is not open."));
+        mode = QStringLiteral("V");
+        return;
+    }
     DataTable& client = clients();
     if (client.isOpen() && !client.eof()) {
         birth = client.date(QStringLiteral("DOB"));

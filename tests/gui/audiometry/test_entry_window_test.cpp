@@ -271,7 +271,7 @@ private slots:
 
     void mouseClicksSetLevels() {
         open(QStringLiteral("A"));
-        auto* chart = child<AudiogramView>(QStringLiteral("chart"));
+        auto* chart = child<EntryAudiogram>(QStringLiteral("chart"));
         QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(152, 61));
         QCOMPARE(prompter.lastText(), QStringLiteral("Select a Mouse Draw Button"));
         QCOMPARE(prompter.beeps, 1);
@@ -473,7 +473,7 @@ private slots:
         QVERIFY(!airBox(5)->isEnabled());
         QVERIFY(!child<QDateEdit>(QStringLiteral("date"))->isEnabled());
         QVERIFY(!tests().isEditing());
-        QTest::mouseClick(child<AudiogramView>(QStringLiteral("chart")), Qt::LeftButton, {},
+        QTest::mouseClick(child<EntryAudiogram>(QStringLiteral("chart")), Qt::LeftButton, {},
                           QPoint(152, 61));
         QVERIFY(prompter.shown.empty());
         QTest::mouseClick(child<QPushButton>(QStringLiteral("cancelButton")), Qt::LeftButton);
