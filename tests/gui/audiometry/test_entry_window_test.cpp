@@ -29,8 +29,10 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -504,6 +506,44 @@ private slots:
         QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
         QCOMPARE(tests().recordCount(), 1u);
         QCOMPARE(tests().text(testfield::AIR).mid(12, 3), QStringLiteral(" 30"));
+    }
+
+    void chosenParagraphIsPastedWithItsFormatting() {
+        DataTable& comments = dm->TableComment;
+        comments.append();
+        comments.setText(QStringLiteral("TEST"), QStringLiteral("1"));
+        comments.setText(QStringLiteral("TITLE"), QStringLiteral("Wax"));
+        comments.setMemo(QStringLiteral("PARAGRAPH"),
+                         QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Wax in "
+                                        "the {\\b left} ear.\\par}"));
+        comments.post();
+        open(QStringLiteral("A"));
+        child<QTabWidget>(QStringLiteral("pages"))->setCurrentIndex(2);
+        auto* editor = child<RichTextEditor>(QStringLiteral("editor"));
+        QTimer::singleShot(0, [this] {
+            QWidget* library = QApplication::activeModalWidget();
+            if (!library || library == window.get())
+                return;
+            auto* grid = library->findChild<QTableView*>(QStringLiteral("grdParagraphs"));
+            if (grid && grid->model()->rowCount() > 0)
+                grid->setCurrentIndex(grid->model()->index(0, 1));
+            if (auto* select = library->findChild<QPushButton*>(QStringLiteral("BtnSelect")))
+                select->click();
+            if (library->isVisible())
+                library->close();
+        });
+        emit editor->insertParagraphRequested();
+        QCOMPARE(editor->textEdit()->toPlainText(), QStringLiteral("Wax in the left ear."));
+        QTextCursor cursor(editor->textEdit()->document());
+        cursor.setPosition(12); // inside "left"
+        QVERIFY(cursor.charFormat().fontWeight() >= QFont::Bold);
+        cursor.setPosition(5);
+        QVERIFY(cursor.charFormat().fontWeight() < QFont::Bold);
+        QCOMPARE(window->focusWidget(), editor->textEdit());
+        QCOMPARE(window->mode(), QStringLiteral("A"));
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QVERIFY(tests().memo(testfield::MEMO).contains(QStringLiteral("\\b")));
+        child<QTabWidget>(QStringLiteral("pages"))->setCurrentIndex(0);
     }
 
     void testDateChangesTheAge() {
