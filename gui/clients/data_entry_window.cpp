@@ -1149,7 +1149,7 @@ void TFrmDataIn::addClient() {
         settings_.CallerMode = QStringLiteral("B");
         storeCallerPosition();
         dm_.ShowTestClientName = false;
-        TFrmClAdd window(this);
+        TFrmClAdd window(dm_, settings_, prompter_, this);
         EntryScope::idle();
         window.exec();
         EntryScope::busy();
@@ -1236,7 +1236,7 @@ void TFrmDataIn::editClient() {
                              QStringLiteral("try again later") + u'\n');
             return;
         }
-        TFrmClAdd window(this);
+        TFrmClAdd window(dm_, settings_, prompter_, this);
         EntryScope::idle();
         window.exec();
         EntryScope::busy();
