@@ -91,6 +91,12 @@ public:
     void clearScope() { setScope(std::nullopt, std::nullopt); }
     std::size_t countInScope() const;
 
+    // Holds the index's shared lock over a run of movements, so each step does not take and
+    // drop it again.
+    std::unique_ptr<CdxFile::ReadLock> holdRead() {
+        return std::make_unique<CdxFile::ReadLock>(*file_);
+    }
+
     // A user's key text as key bytes of a tag.
     std::string keyFromText(std::size_t position, std::string_view text) const;
 

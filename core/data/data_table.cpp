@@ -320,6 +320,13 @@ bool DataTable::seek(const QString& key, bool soft) {
     return guarded("seek", [&] { return engine().table->seek(bytes(key), soft); });
 }
 
+std::shared_ptr<void> DataTable::holdIndexRead() const {
+    if (!engine_->table || !engine_->index || !engine_->index->damage().empty() ||
+        access_ == Access::Exclusive)
+        return nullptr;
+    return guarded("read", [&] { return std::shared_ptr<void>(engine_->index->holdRead()); });
+}
+
 bool DataTable::found() const {
     return engine().table->found();
 }

@@ -103,6 +103,9 @@ public:
     void goTo(quint32 recno);
     // Records in the file, deleted-marked ones included.
     quint32 recordCount() const;
+    // Keeps the index's read lock for a walk over many rows while the result lives (nothing
+    // when the table has no index).
+    std::shared_ptr<void> holdIndexRead() const;
     // Seeks the key on the active tag; soft lands on the next key when none begins with it.
     bool seek(const QString& key, bool soft = false);
     bool found() const;

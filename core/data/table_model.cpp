@@ -67,6 +67,7 @@ void TableModel::fetchMore(const QModelIndex& parent) {
         return;
     std::vector<quint32> found;
     {
+        const auto hold = table_.holdIndexRead();
         CursorKeeper keep(table_);
         if (recnos_.empty()) {
             table_.first();
@@ -110,6 +111,7 @@ int TableModel::rowOf(quint32 recno) {
     std::vector<quint32> found;
     bool hit = false;
     {
+        const auto hold = table_.holdIndexRead();
         CursorKeeper keep(table_);
         if (recnos_.empty()) {
             table_.first();
