@@ -17,7 +17,7 @@ namespace {
 constexpr int kParagraphs = 5000;
 
 // One folder for the run: the table is built once.
-const QString& folder() {
+QString folder() {
     static QTemporaryDir dir;
     static const bool filled = [] {
         CreateDataTables(dir.path());

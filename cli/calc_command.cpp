@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/json_input.h"
 
 #include "core/audiometry/hearing_loss.h"
 #include "core/audiometry/test_encoding.h"
@@ -10,7 +11,6 @@
 
 #include <cmath>
 #include <istream>
-#include <iterator>
 #include <optional>
 #include <ostream>
 
@@ -38,18 +38,6 @@ struct CalcInput {
     Conduction conduction = Conduction::Air;
 };
 
-class InputError {
-public:
-    explicit InputError(QString message) : message(std::move(message)) {}
-    QString message;
-};
-
-QString textValue(const QString& key, const QJsonValue& value) {
-    if (!value.isString())
-        throw InputError(QStringLiteral("\"%1\" must be a text").arg(key));
-    return value.toString();
-}
-
 int integerValue(const QString& key, const QJsonValue& value) {
     bool ok = false;
     double number = 0;
@@ -71,10 +59,7 @@ bool readStoredField(CalcInput& input, const QString& key, const QJsonValue& val
         // The age may come as a number; it is stored as its decimal text.
         const QString text = key == testfield::AGE && value.isDouble()
                                  ? QString::number(integerValue(key, value))
-                                 : textValue(key, value);
-        if (text.size() > field.width)
-            throw InputError(
-                QStringLiteral("\"%1\" holds at most %2 characters").arg(key).arg(field.width));
+                                 : fieldText(key, value, field.width);
         if (key == QStringLiteral("SEX"))
             input.sex = text;
         else
@@ -118,16 +103,8 @@ void readConduction(CalcInput& input, const QJsonValue& value) {
         throw InputError(QStringLiteral("\"conduction\" must be \"air\" or \"bone\""));
 }
 
-void readInput(const QByteArray& bytes, CalcInput& input) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw InputError(QStringLiteral("the input is not valid JSON (%1 at offset %2)")
-                             .arg(error.errorString())
-                             .arg(error.offset));
-    if (!document.isObject())
-        throw InputError(QStringLiteral("the input must be one JSON object"));
-    const QJsonObject object = document.object();
+void readInput(std::istream& in, CalcInput& input) {
+    const QJsonObject object = readJsonObject(in);
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (key == QStringLiteral("conduction"))
@@ -199,11 +176,9 @@ QJsonObject calculate(CalcInput& input) {
 int runCalc(const Invocation& inv) {
     if (!inv.args.empty())
         return usageError(inv, kUsage);
-    const std::string bytes{std::istreambuf_iterator<char>(inv.in),
-                            std::istreambuf_iterator<char>()};
     CalcInput input;
     try {
-        readInput(QByteArray::fromStdString(bytes), input);
+        readInput(inv.in, input);
     } catch (const InputError& error) {
         inv.err << "zentoractl calc: " << error.message.toStdString() << '\n';
         return 1;

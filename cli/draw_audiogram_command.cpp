@@ -1,4 +1,5 @@
 #include "cli/command.h"
+#include "cli/json_input.h"
 
 #include "core/audiometry/audiogram_chart.h"
 #include "core/audiometry/loss_settings.h"
@@ -6,12 +7,10 @@
 #include "core/audiometry/test_row.h"
 
 #include <QGuiApplication>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 
 #include <istream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -24,12 +23,6 @@ using namespace zentora;
 
 const char* const kUsage = "draw-audiogram --output FILE.png [--layout both|left|right] "
                            "[--height 280|283] [--scale N] < TEST.json";
-
-class InputError {
-public:
-    explicit InputError(QString message) : message(std::move(message)) {}
-    QString message;
-};
 
 struct DrawInput {
     MemoryTestRow row;
@@ -47,12 +40,6 @@ constexpr StoredField kStoredFields[] = {
 // Keys of the same JSON that only the loss calculation reads.
 constexpr const char* kIgnoredKeys[] = {"AGE",    "SEX",         "Calc Loss", "Loss Type",
                                         "Prebya", "Prebya Type", "conduction"};
-
-QString textValue(const QString& key, const QJsonValue& value) {
-    if (!value.isString())
-        throw InputError(QStringLiteral("\"%1\" must be a text").arg(key));
-    return value.toString();
-}
 
 int integerValue(const QString& key, const QJsonValue& value) {
     bool ok = value.isDouble() && value.toDouble() == double(value.toInt());
@@ -124,11 +111,7 @@ bool readStoredField(MemoryTestRow& row, const QString& key, const QJsonValue& v
     for (const StoredField& field : kStoredFields) {
         if (key != QLatin1String(field.name))
             continue;
-        const QString text = textValue(key, value);
-        if (text.size() > field.width)
-            throw InputError(
-                QStringLiteral("\"%1\" holds at most %2 characters").arg(key).arg(field.width));
-        row.setText(key, text);
+        row.setText(key, fieldText(key, value, field.width));
         return true;
     }
     return false;
@@ -142,16 +125,8 @@ bool isIgnored(const QString& key) {
     return false;
 }
 
-void readInput(const QByteArray& bytes, DrawInput& input) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw InputError(QStringLiteral("the input is not valid JSON (%1 at offset %2)")
-                             .arg(error.errorString())
-                             .arg(error.offset));
-    if (!document.isObject())
-        throw InputError(QStringLiteral("the input must be one JSON object"));
-    const QJsonObject object = document.object();
+void readInput(std::istream& in, DrawInput& input) {
+    const QJsonObject object = readJsonObject(in);
     for (auto it = object.begin(); it != object.end(); ++it) {
         const QString key = it.key();
         if (!isIgnored(key) && !readStoredField(input.row, key, it.value()) &&
@@ -213,9 +188,7 @@ int runDrawAudiogram(const Invocation& inv) {
 
     DrawInput input;
     try {
-        const std::string bytes((std::istreambuf_iterator<char>(inv.in)),
-                                std::istreambuf_iterator<char>());
-        readInput(QByteArray::fromStdString(bytes), input);
+        readInput(inv.in, input);
     } catch (const InputError& e) {
         inv.err << "zentoractl draw-audiogram: " << e.message.toStdString() << '\n';
         return 1;

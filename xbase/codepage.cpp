@@ -37,6 +37,21 @@ const detail::SingleByteTable* singleByte(int codePage) {
     return nullptr;
 }
 
+char32_t decodeWith(const detail::SingleByteTable& t, unsigned char b) {
+    return b < 0x80 ? b : t.high[b - 0x80];
+}
+
+int encodeWith(const detail::SingleByteTable& t, char32_t c) {
+    if (c < 0x80)
+        return static_cast<int>(c);
+    if (c <= 0xFF && t.high[c - 0x80] == c) // Latin-1 pages hold these in place
+        return static_cast<int>(c);
+    for (int k = 0; k < 128; ++k)
+        if (t.high[k] == c)
+            return 0x80 + k;
+    return -1;
+}
+
 void appendUtf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -156,10 +171,8 @@ std::string toUtf8(std::string_view bytes, int codePage) {
     std::string out;
     out.reserve(bytes.size());
     if (const auto* t = singleByte(codePage)) {
-        for (char ch : bytes) {
-            auto b = static_cast<unsigned char>(ch);
-            appendUtf8(out, b < 0x80 ? b : t->high[b - 0x80]);
-        }
+        for (char ch : bytes)
+            appendUtf8(out, decodeWith(*t, static_cast<unsigned char>(ch)));
         return out;
     }
 #ifdef XBASE_HAVE_ICONV
@@ -176,23 +189,9 @@ std::string fromUtf8(std::string_view utf8, int codePage, bool* lossless) {
     out.reserve(utf8.size());
     if (const auto* t = singleByte(codePage)) {
         for (std::size_t i = 0; i < utf8.size();) {
-            char32_t c = nextCodePoint(utf8, i);
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-                continue;
-            }
-            int found = -1;
-            for (int k = 0; k < 128; ++k)
-                if (t->high[k] == c) {
-                    found = k;
-                    break;
-                }
-            if (found < 0) {
-                ok = false;
-                out += '?';
-            } else {
-                out += static_cast<char>(0x80 + found);
-            }
+            const int b = encodeWith(*t, nextCodePoint(utf8, i));
+            ok = ok && b >= 0;
+            out += b < 0 ? '?' : static_cast<char>(b);
         }
         if (lossless)
             *lossless = ok;
@@ -206,6 +205,23 @@ std::string fromUtf8(std::string_view utf8, int codePage, bool* lossless) {
     }
 #endif
     throw Error("code page " + std::to_string(codePage) + " is not supported");
+}
+
+SingleByteCodePage::SingleByteCodePage(int codePage) : table_(singleByte(codePage)) {
+    if (!table_)
+        throw Error("code page " + std::to_string(codePage) + " is not a single-byte code page");
+}
+
+bool SingleByteCodePage::isSingleByte(int codePage) {
+    return singleByte(codePage) != nullptr;
+}
+
+char32_t SingleByteCodePage::decode(unsigned char byte) const {
+    return decodeWith(*table_, byte);
+}
+
+int SingleByteCodePage::encode(char32_t c) const {
+    return encodeWith(*table_, c);
 }
 
 } // namespace xbase

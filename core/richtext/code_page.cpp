@@ -1,16 +1,15 @@
 #include "core/richtext/code_page.h"
 
-#include <array>
+#include "xbase/codepage.h"
 
 namespace zentora {
 
 namespace {
 
-// 0x80..0x9F of Windows-1252; the undefined positions map to themselves as Latin-1 does.
-constexpr std::array<char16_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const xbase::SingleByteCodePage& windows1252() {
+    static const xbase::SingleByteCodePage page(1252);
+    return page;
+}
 
 QByteArray codecName(int codePage) {
     switch (codePage) {
@@ -36,19 +35,14 @@ QByteArray codecName(int codePage) {
 } // namespace
 
 char16_t windows1252ToUnicode(unsigned char byte) {
-    if (byte >= 0x80 && byte <= 0x9F)
-        return kWindows1252High[byte - 0x80];
-    return byte;
+    return static_cast<char16_t>(windows1252().decode(byte));
 }
 
 std::optional<unsigned char> unicodeToWindows1252(char16_t unit) {
-    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
-        return static_cast<unsigned char>(unit);
-    for (std::size_t i = 0; i < kWindows1252High.size(); ++i) {
-        if (kWindows1252High[i] == unit)
-            return static_cast<unsigned char>(0x80 + i);
-    }
-    return std::nullopt;
+    const int byte = windows1252().encode(unit);
+    if (byte < 0)
+        return std::nullopt;
+    return static_cast<unsigned char>(byte);
 }
 
 int codePageForCharset(int charset) {

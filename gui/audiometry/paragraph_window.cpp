@@ -10,6 +10,7 @@
 #include "gui/app/help_files.h"
 #include "gui/app/window_registry.h"
 #include "gui/audiometry/paragraph_tag_icon.h"
+#include "gui/data/data_grid.h"
 #include "gui/richtext/rich_text_editor.h"
 
 #include <QButtonGroup>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace zentora::gui {
@@ -199,23 +199,15 @@ void TFrmGetComment::buildGrid() {
     columns.push_back(std::move(updated));
 
     model_ = new TableModel(table_, std::move(columns), this);
-    grid_ = new QTableView(this);
+    grid_ = new DataGrid(this);
     grid_->setObjectName(QStringLiteral("grdParagraphs"));
-    grid_->setModel(model_);
-    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setTableModel(model_);
+    grid_->setTitleColours(settings_.SchemeAccentColour, settings_.SchemeTextColour);
+    grid_->cellDelegate().palette.evenRow = settings_.SchemeWindowColour;
+    grid_->cellDelegate().palette.orderBackground = settings_.SchemeWindowColour;
     grid_->setWordWrap(true);
-    grid_->setTextElideMode(Qt::ElideRight);
-    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid_->horizontalHeader()->setStretchLastSection(false);
-    grid_->setColumnWidth(0, 36);
-    grid_->setColumnWidth(1, 170);
-    grid_->setColumnWidth(2, 50);
-    grid_->setColumnWidth(3, 75);
-    grid_->setColumnWidth(4, 300);
-    grid_->setColumnWidth(5, 80);
-    connect(grid_, &QTableView::doubleClicked, this, &TFrmGetComment::gridDoubleClicked);
+    grid_->setColumnCharWidths({3, 28, 5, 9, 48, 10});
+    connect(grid_, &DataGrid::doubleClicked, this, &TFrmGetComment::gridDoubleClicked);
 }
 
 QWidget* TFrmGetComment::buildEditPanel() {
@@ -292,6 +284,8 @@ void TFrmGetComment::buildButtons(QHBoxLayout* row) {
 
 void TFrmGetComment::applyFilters() {
     applyParagraphFilters(table_, typeFilter_, severityFilter_);
+    // A type limit lists in TEST+TITLE order.
+    grid_->setOrderColumns(typeFilter_.isEmpty() ? std::set<int>{} : std::set<int>{1, 2});
     showFirstRow();
 }
 

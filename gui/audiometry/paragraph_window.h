@@ -14,7 +14,6 @@ class QLineEdit;
 class QModelIndex;
 class QPushButton;
 class QSpinBox;
-class QTableView;
 class QWidget;
 
 namespace zentora {
@@ -27,6 +26,7 @@ struct Settings;
 
 namespace zentora::gui {
 
+class DataGrid;
 class RichTextEditor;
 
 enum class ParagraphWindowMode { Browse, Select };
@@ -116,7 +116,7 @@ private:
     int panelTag_ = -1;
 
     TableModel* model_ = nullptr;
-    QTableView* grid_ = nullptr;
+    DataGrid* grid_ = nullptr;
     QButtonGroup* typeGroup_ = nullptr;
     QButtonGroup* severityGroup_ = nullptr;
     QSpinBox* spinLines_ = nullptr;

@@ -1,4 +1,5 @@
 #include "xbase/codepage.h"
+#include "xbase/error.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,26 @@ TEST(XbaseCodePage, CharactersTheCodePageLacksBecomeQuestionMarks) {
     EXPECT_EQ(xbase::fromUtf8("\xff", 1252, &lossless), "?"); // malformed UTF-8
     // Bytes Windows leaves unassigned still survive the round trip.
     EXPECT_EQ(xbase::fromUtf8(xbase::toUtf8("\x81", 1252), 1252), "\x81");
+}
+
+TEST(XbaseCodePage, SingleBytePagesCharacterByCharacter) {
+    const struct {
+        int codePage;
+        unsigned char byte;
+        char32_t c;
+    } cases[] = {{1252, 'A', U'A'},       {1252, 0x80, U'\u20AC'}, {1252, 0xE9, U'\u00E9'},
+                 {1252, 0x81, U'\u0081'}, {437, 0x82, U'\u00E9'},  {1251, 0xC0, U'\u0410'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const xbase::SingleByteCodePage page(c.codePage);
+        EXPECT_EQ(page.decode(c.byte), c.c);
+        EXPECT_EQ(page.encode(c.c), c.byte);
+    }
+    EXPECT_EQ(xbase::SingleByteCodePage(1252).encode(U'\u4F60'), -1);
+    EXPECT_EQ(xbase::SingleByteCodePage(437).encode(U'\u20AC'), -1);
+    EXPECT_TRUE(xbase::SingleByteCodePage::isSingleByte(850));
+    EXPECT_FALSE(xbase::SingleByteCodePage::isSingleByte(936));
+    EXPECT_THROW(xbase::SingleByteCodePage(936), xbase::Error);
 }
 
 } // namespace
