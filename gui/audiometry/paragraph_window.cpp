@@ -252,7 +252,7 @@ QWidget* TFrmGetComment::buildEditPanel() {
     editor_->setObjectName(QStringLiteral("edtParagraph"));
     editor_->setPrompter(&prompter_);
     connect(editor_, &RichTextEditor::helpRequested, this,
-            [this](const QString& file) { OpenHelpFile(settings_.DataFolder, file, prompter_); });
+            [this](const QString& file) { OpenHelpFile(ProgramHelpFolder(), file, prompter_); });
     layout->addWidget(editor_, 1);
     return panel;
 }

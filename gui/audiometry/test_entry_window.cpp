@@ -9,8 +9,9 @@
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/test_entry.h"
 #include "core/data/data_module.h"
-#include "core/richtext/spell_checker.h"
+#include "core/richtext/session_spell_checker.h"
 #include "core/transfer/audio_setup.h"
+#include "gui/app/help_files.h"
 #include "gui/audiometry/paragraph_window.h"
 #include "gui/audiometry/test_entry_widgets.h"
 #include "gui/richtext/rich_text_editor.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,7 +40,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <array>
@@ -53,16 +52,6 @@ namespace {
 int& rememberedPage() {
     static int page = 0;
     return page;
-}
-
-// One spell checker for the run, opened on first use.
-SpellChecker* sharedSpellChecker(const QString& dataFolder) {
-    static SpellChecker* checker = nullptr;
-    if (!checker) {
-        checker = new SpellChecker(qApp);
-        checker->open(QString(), SpellChecker::learningFilePath(dataFolder));
-    }
-    return checker;
 }
 
 const QStringList kColumnCaptions = {
@@ -782,7 +771,7 @@ void TFrmTeAddC::Private::activate() {
         ApplyFreeFieldToSet(currentThresholdSet());
         showBoxes(currentThresholdSet());
     }
-    editor->setSpellChecker(sharedSpellChecker(settings.DataFolder));
+    editor->setSpellChecker(&sessionSpellChecker(settings.DataFolder));
     editor->setLiveSpelling(settings.Spelling);
     editor->setMemoText(isNew() ? QString() : draft.text(testfield::MEMO));
     editor->setReadOnly(isView());
@@ -1070,9 +1059,7 @@ void TFrmTeAddC::Private::insertParagraph() {
 }
 
 void TFrmTeAddC::Private::openHelp(const QString& file) {
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(file);
-    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        prompter().error(QStringLiteral("Help file \"%1\" cannot be found").arg(file));
+    OpenHelpFile(ProgramHelpFolder(), file, prompter());
 }
 
 void TFrmTeAddC::Private::recalculate() {
