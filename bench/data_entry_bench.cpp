@@ -7,8 +7,8 @@
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
 #include "core/data/table_model.h"
-#include "gui/clients/audiogram_view.h"
 #include "gui/clients/data_entry_window.h"
+#include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 
 #include <QApplication>

@@ -20,8 +20,8 @@
 #include "core/transfer/audio_setup.h"
 #include "gui/app/window_registry.h"
 #include "gui/audiometry/test_entry_window.h"
-#include "gui/clients/audiogram_view.h"
 #include "gui/clients/client_entry_window.h"
+#include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 #include "gui/reports/print_panel.h"
 
@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -127,6 +128,21 @@ int codeIndex(const QComboBox* combo, const QString& code) {
     return -1;
 }
 
+// A code the list does not hold still shows, as the stored text.
+void showCode(QComboBox* combo, const QString& code) {
+    const int index = codeIndex(combo, code);
+    combo->setCurrentIndex(index);
+    combo->setPlaceholderText(index < 0 ? code : QString());
+}
+
+// Display-only controls are disabled; their text stays as readable as an enabled one's.
+void keepDisabledTextReadable(QWidget* page) {
+    QPalette p = page->palette();
+    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
+    page->setPalette(p);
+}
+
 void addCodeItems(QComboBox* combo, const std::vector<CodeItem>& items) {
     for (const auto& item : items)
         combo->addItem(item.caption, item.code);
@@ -205,6 +221,8 @@ TFrmDataIn::TFrmDataIn(Settings& settings, TDM& dm, Prompter& prompter, QWidget*
     pages_->setObjectName(QStringLiteral("PageControl"));
     clientPage_ = buildClientPage();
     testPage_ = buildTestPage();
+    keepDisabledTextReadable(clientPage_);
+    keepDisabledTextReadable(testPage_);
     pages_->addTab(clientPage_, QStringLiteral("Client"));
     pages_->addTab(testPage_, QStringLiteral("Test"));
     top->addWidget(pages_, 1);
@@ -566,7 +584,7 @@ QWidget* TFrmDataIn::buildHearingTestPage() {
     layout->addLayout(details, 3);
 
     auto* chartColumn = new QVBoxLayout;
-    chart_ = new AudiogramView;
+    chart_ = new ReadOnlyAudiogram;
     chart_->setObjectName(QStringLiteral("ImageAudiogram"));
     chart_->setChartSettings(chartSettingsFrom(settings_));
     chartColumn->addWidget(chart_, 1);
@@ -685,8 +703,9 @@ void TFrmDataIn::applyColours() {
     const QColor tabText = settings_.Colour == 4 ? QColor(255, 0, 0) : settings_.SchemeTextColour;
     const QString tabStyle = QStringLiteral("QTabBar::tab:selected { background: %1; color: %2; }")
                                  .arg(activeTab.name(), tabText.name());
-    pages_->setStyleSheet(tabStyle);
-    testPages_->setStyleSheet(tabStyle);
+    // On the tab bars only: a style sheet on the page frame would stop the pages' palettes.
+    pages_->tabBar()->setStyleSheet(tabStyle);
+    testPages_->tabBar()->setStyleSheet(tabStyle);
 }
 
 void TFrmDataIn::fillCombos() {
@@ -884,12 +903,10 @@ void TFrmDataIn::showTest() {
     }
     for (auto& [field, box] : testChecks_)
         box->setChecked(t.text(field).trimmed().toUpper() == u"Y");
-    testType_->setCurrentIndex(codeIndex(testType_, t.text(QStringLiteral("TESTTYPE")).trimmed()));
-    stimulus_->setCurrentIndex(codeIndex(stimulus_, t.text(QStringLiteral("FREEF")).trimmed()));
-    otoscopy_[0]->setCurrentIndex(
-        codeIndex(otoscopy_[0], t.text(QStringLiteral("VISUAL_L")).trimmed()));
-    otoscopy_[1]->setCurrentIndex(
-        codeIndex(otoscopy_[1], t.text(QStringLiteral("VISUAL_R")).trimmed()));
+    showCode(testType_, t.text(QStringLiteral("TESTTYPE")).trimmed());
+    showCode(stimulus_, t.text(QStringLiteral("FREEF")).trimmed());
+    showCode(otoscopy_[0], t.text(QStringLiteral("VISUAL_L")).trimmed());
+    showCode(otoscopy_[1], t.text(QStringLiteral("VISUAL_R")).trimmed());
     showThresholds(freeField);
     chart_->showTest(set, t.text(QStringLiteral("FREEF")).trimmed());
     for (int ear = 0; ear < 2; ++ear) {
@@ -908,10 +925,8 @@ void TFrmDataIn::clearTest() {
         box->clear();
     for (auto& [field, box] : testChecks_)
         box->setChecked(false);
-    testType_->setCurrentIndex(-1);
-    stimulus_->setCurrentIndex(-1);
-    otoscopy_[0]->setCurrentIndex(-1);
-    otoscopy_[1]->setCurrentIndex(-1);
+    for (auto* combo : {testType_, stimulus_, otoscopy_[0], otoscopy_[1]})
+        showCode(combo, QString());
     for (int ear = 0; ear < 2; ++ear) {
         for (int f = 0; f < kEarFrequencyCount; ++f) {
             air_[ear][f]->clear();

@@ -27,7 +27,7 @@ namespace zentora::gui {
 
 class DataGrid;
 class PrintPanel;
-class AudiogramView;
+class ReadOnlyAudiogram;
 
 // The everyday data entry window: the client grid with its search and order, the Client page
 // and the Test page with the selected test's details, and the buttons acting on either.
@@ -68,7 +68,7 @@ public:
     QTabWidget* testPages() const { return testPages_; }
     PrintPanel* printPanel() const { return printPanel_; }
     QFrame* buttonPanel() const { return buttonPanel_; }
-    AudiogramView* chart() const { return chart_; }
+    ReadOnlyAudiogram* chart() const { return chart_; }
     QLineEdit* clientField(const QString& field) const;
     QLineEdit* testField(const QString& field) const;
     QLineEdit* airBox(int ear, int position) const; // ear 0 left, 1 right; position 0..10
@@ -188,7 +188,7 @@ private:
     QLabel* boneMask_[2][9] = {};
     QWidget* rightEarAir_ = nullptr;
     QLabel* maskedLabel_ = nullptr;
-    AudiogramView* chart_ = nullptr;
+    ReadOnlyAudiogram* chart_ = nullptr;
     QLabel* earPicture_[2] = {nullptr, nullptr};
     QLabel* verdict_[2] = {nullptr, nullptr};
     QTextEdit* interpretation_ = nullptr;

@@ -40,10 +40,55 @@
 #include <filesystem>
 #include <memory>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace zentora;
 using namespace zentora::gui;
 
 namespace {
+
+// Another workstation: a forked process holding the whole test file locked until released.
+class ForeignFileLock {
+public:
+    explicit ForeignFileLock(const QString& folder) {
+        if (pipe(ready_) != 0 || pipe(release_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            char answer = 'n';
+            DataTable t(TableId::Test, QStringLiteral("other"));
+            try {
+                t.setFolder(folder);
+                t.open();
+                answer = t.lockFile() ? 'y' : 'n';
+            } catch (...) {
+            }
+            (void)!write(ready_[1], &answer, 1);
+            char c;
+            (void)!read(release_[0], &c, 1);
+            _exit(0);
+        }
+        char answer = 'n';
+        locked_ = read(ready_[0], &answer, 1) == 1 && answer == 'y';
+    }
+    ~ForeignFileLock() {
+        if (pid_ > 0) {
+            (void)!write(release_[1], "x", 1);
+            waitpid(pid_, nullptr, 0);
+        }
+        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool locked_ = false;
+};
 
 const QString kClientId = QStringLiteral("00000007");
 
@@ -405,6 +450,27 @@ private slots:
             QCOMPARE(tests().text(field), output.value(field).toString());
     }
 
+    void aRefusedPostKeepsTheTestInTheWindow() {
+        open(QStringLiteral("A"));
+        typeInto(airBox(5), QStringLiteral("30"));
+        {
+            ForeignFileLock other(folder());
+            QVERIFY(other.locked());
+            QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+            QVERIFY(prompter.lastText().startsWith(QStringLiteral("The test could not be saved.")));
+            QVERIFY(window->isVisible());
+            QVERIFY(window->isActive());
+            QCOMPARE(appSettings().EntryMode, QStringLiteral("A"));
+            QCOMPARE(airBox(5)->text(), QStringLiteral(" 30"));
+        }
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(window->result(), int(QDialog::Accepted));
+        tests().setShowDeleted(false);
+        tests().first();
+        QCOMPARE(tests().text(testfield::AIR).mid(12, 3), QStringLiteral(" 30"));
+        QCOMPARE(tests().countInScope(), 1);
+    }
+
     void recalculateShowsTheFiguresWithoutSaving() {
         open(QStringLiteral("A"));
         for (int slot : {3, 5, 7, 14, 16, 18})
@@ -456,9 +522,13 @@ private slots:
         QVERIFY(!tests().isEditing());
         QCOMPARE(tests().text(testfield::AIR).mid(12, 3), QStringLiteral(" 35"));
 
+        // The opener holds the record lock while the window is open.
+        QVERIFY(tests().lockRecord());
         open(QStringLiteral("E"));
         typeInto(airBox(5), QStringLiteral("90"));
         QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(window->result(), int(QDialog::Accepted));
+        tests().unlockAll();
         QCOMPARE(tests().recordCount(), 1u);
         QCOMPARE(tests().text(testfield::AIR).mid(12, 3), QStringLiteral(" 90"));
         child<QTabWidget>(QStringLiteral("pages"))->setCurrentIndex(0);

@@ -5,8 +5,8 @@
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
 #include "core/data/table_model.h"
-#include "gui/clients/audiogram_view.h"
 #include "gui/clients/data_entry_window.h"
+#include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 #include "gui/reports/print_panel.h"
 
@@ -110,7 +110,8 @@ class DataEntryWindowTest : public QObject {
 
 private:
     QTemporaryDir dir;
-    Settings settings;
+    // The windows this one opens work on the program's own settings, prompter and data module.
+    Settings& settings = appSettings();
     ScriptedPrompter prompter;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TFrmDataIn> window;
@@ -157,13 +158,16 @@ private slots:
         ApplyColourScheme(settings);
         prompter.clear();
         TFrmDataIn::forgetPages();
+        setAppPrompter(&prompter);
         dm = std::make_unique<TDM>(settings, prompter);
+        DM = dm.get();
         QVERIFY(dm->mOpenDbf());
     }
 
     void cleanup() {
         window.reset();
         dm.reset();
+        setAppPrompter(nullptr);
     }
 
     void opensOnTheFirstClientWithItsTests() {
@@ -434,9 +438,11 @@ private slots:
             QVERIFY(grid->isEnabled());
         }
         // Free again: the client window opens.
+        QString modeAtOpening;
+        closer.onOpen = [&](QWidget*) { modeAtOpening = settings.EntryMode; };
         window->BtnEditClick();
         QCOMPARE(closer.opened, 1);
-        QCOMPARE(settings.EntryMode, QStringLiteral("E"));
+        QCOMPARE(modeAtOpening, QStringLiteral("E"));
 
         window->setPage(TFrmDataIn::TestPage);
         {
@@ -527,13 +533,18 @@ private slots:
         QCOMPARE(clients().recNo(), recno);
         QCOMPARE(window->testGrid()->model()->rowCount(), 0);
         window->setPage(TFrmDataIn::TestPage);
+        QString modeAtOpening, idAtOpening;
+        closer.onOpen = [&](QWidget*) {
+            modeAtOpening = settings.EntryMode;
+            idAtOpening = settings.CurrentClientId;
+        };
         window->BtnAddClick();
         QCOMPARE(closer.opened, 1);
         const QString id = clients().text(QStringLiteral("ID"));
         QVERIFY(id.startsWith(QStringLiteral("AAA")));
         QCOMPARE(id.size(), 8);
-        QCOMPARE(settings.CurrentClientId, id);
-        QCOMPARE(settings.EntryMode, QStringLiteral("A"));
+        QCOMPARE(idAtOpening, id);
+        QCOMPARE(modeAtOpening, QStringLiteral("A"));
         // Unique: no other client holds it.
         DataTable other(TableId::Client, QStringLiteral("probe"));
         other.setFolder(dir.path());

@@ -8,10 +8,10 @@
 namespace zentora::gui {
 
 // A read-only audiogram: the chart routine drawn over the widget, kept in proportion.
-class AudiogramView : public QWidget {
+class ReadOnlyAudiogram : public QWidget {
     Q_OBJECT
 public:
-    explicit AudiogramView(QWidget* parent = nullptr);
+    explicit ReadOnlyAudiogram(QWidget* parent = nullptr);
 
     void setChartSettings(const AudiogramChartSettings& settings);
     // Shows a copy of the thresholds; an empty stimulus or set draws the bare chart.

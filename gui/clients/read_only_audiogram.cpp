@@ -1,36 +1,36 @@
-#include "gui/clients/audiogram_view.h"
+#include "gui/clients/read_only_audiogram.h"
 
 #include <QPainter>
 
 namespace zentora::gui {
 
-AudiogramView::AudiogramView(QWidget* parent) : QWidget(parent) {
+ReadOnlyAudiogram::ReadOnlyAudiogram(QWidget* parent) : QWidget(parent) {
     setMinimumSize(kChartWidth / 2, kChartHeightEntry / 2);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void AudiogramView::setChartSettings(const AudiogramChartSettings& settings) {
+void ReadOnlyAudiogram::setChartSettings(const AudiogramChartSettings& settings) {
     settings_ = settings;
     update();
 }
 
-void AudiogramView::showTest(const ThresholdSet& thresholds, const QString& stimulus) {
+void ReadOnlyAudiogram::showTest(const ThresholdSet& thresholds, const QString& stimulus) {
     thresholds_ = thresholds;
     stimulus_ = stimulus;
     update();
 }
 
-void AudiogramView::clearTest() {
+void ReadOnlyAudiogram::clearTest() {
     thresholds_ = ThresholdSet();
     stimulus_.clear();
     update();
 }
 
-QSize AudiogramView::sizeHint() const {
+QSize ReadOnlyAudiogram::sizeHint() const {
     return {kChartWidth, kChartHeightEntry};
 }
 
-void AudiogramView::paintEvent(QPaintEvent*) {
+void ReadOnlyAudiogram::paintEvent(QPaintEvent*) {
     ++paints_;
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
