@@ -1,7 +1,6 @@
 #include "core/audiometry/audiogram_chart.h"
 #include "core/audiometry/audiogram_import.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -76,11 +75,3 @@ void importXml(benchmark::State& state) {
 BENCHMARK(importXml);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}

@@ -2,42 +2,25 @@
 // existing-clients list following a surname typed letter by letter. The folder is the one the
 // data entry benchmark generates and keeps in $ZENTORA_BENCH_FOLDER (default
 // /tmp/zentora-bench-100k); nothing in it is changed.
+#include "bench/large_folder.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/data/data_module.h"
-#include "core/data/demo_data.h"
 #include "gui/clients/client_entry_window.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
-QString benchFolder() {
-    const QString configured = qEnvironmentVariable("ZENTORA_BENCH_FOLDER");
-    return configured.isEmpty() ? QStringLiteral("/tmp/zentora-bench-100k") : configured;
-}
-
-void ensureFolder() {
-    const QString folder = benchFolder();
-    if (QFileInfo::exists(folder + QStringLiteral("/Z_TEST.CDX")))
-        return;
-    QDir(folder).removeRecursively();
-    std::fprintf(stderr, "generating %s (100000 clients, ~1000000 tests)...\n", qPrintable(folder));
-    zentora::DemoOptions options;
-    options.clients = 100000;
-    options.testsPerClient = 10;
-    zentora::GenerateDemoData(folder, options);
-}
+using benchsupport::benchFolder;
+using benchsupport::ensureFolder;
 
 struct Workplace {
     Workplace() {

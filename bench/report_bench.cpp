@@ -6,7 +6,6 @@
 #include "core/reports/report_pdf.h"
 
 #include <QDir>
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -89,12 +88,3 @@ void BM_ThousandAudiogramReportsInOneFile(benchmark::State& state) {
 BENCHMARK(BM_ThousandAudiogramReportsInOneFile)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

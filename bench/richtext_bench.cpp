@@ -5,7 +5,6 @@
 #include "core/richtext/spell_checker.h"
 #include "core/richtext/spelling_words.h"
 
-#include <QGuiApplication>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -64,12 +63,3 @@ void spellOneParagraph(benchmark::State& state) {
 BENCHMARK(spellOneParagraph);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

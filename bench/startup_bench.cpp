@@ -1,45 +1,27 @@
 // Start-up to the main window on a large data folder: 100 000 clients and about 1 000 000
 // tests with their indexes. The folder is generated once (several minutes) and kept in
 // $ZENTORA_BENCH_FOLDER, by default /tmp/zentora-bench-100k.
+#include "bench/large_folder.h"
 #include "core/app/passwords.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/app/startup.h"
 #include "core/data/data_module.h"
-#include "core/data/demo_data.h"
 #include "core/data/reindex.h"
 #include "core/data/table_model.h"
 #include "gui/app/main_window.h"
 #include "gui/app/startup.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-QString benchFolder() {
-    const QString configured = qEnvironmentVariable("ZENTORA_BENCH_FOLDER");
-    return configured.isEmpty() ? QStringLiteral("/tmp/zentora-bench-100k") : configured;
-}
-
-void ensureFolder() {
-    const QString folder = benchFolder();
-    if (QFileInfo::exists(folder + QStringLiteral("/Z_TEST.CDX")))
-        return;
-    QDir(folder).removeRecursively();
-    std::fprintf(stderr, "generating %s (100000 clients, ~1000000 tests)...\n", qPrintable(folder));
-    zentora::DemoOptions options;
-    options.clients = 100000;
-    options.testsPerClient = 10;
-    const auto summary = zentora::GenerateDemoData(folder, options);
-    std::fprintf(stderr, "%d clients, %d tests\n", summary.clients, summary.tests);
-}
+using benchsupport::benchFolder;
+using benchsupport::ensureFolder;
 
 // From an existing settings file to a shown main window with every table open.
 void BM_StartupToMainWindow(benchmark::State& state) {

@@ -66,17 +66,35 @@ QString ClientDuplicateKey(const QString& surname, const QString& givenName) {
 
 bool SeekClientName(DataTable& clients, const QString& key) {
     UseNameTag(clients);
+    if (clients.hasScope())
+        clients.clearScope();
     return clients.seek(key);
 }
 
 bool FollowTypedSurname(DataTable& clients, const QString& typed) {
-    const QString text = typed.trimmed();
-    if (text.isEmpty())
-        return false;
+    const QString text = typed.trimmed().toUpper();
     UseNameTag(clients);
-    clients.seek(text.toUpper(), true);
-    if (clients.eof())
+    if (text.isEmpty()) {
+        if (!clients.hasScope())
+            return false;
+        clients.clearScope();
+        return true;
+    }
+    // Every key sorts at or before a run of the highest character.
+    const QString end(1, QChar(0xFF));
+    if (clients.hasScope())
+        clients.clearScope();
+    clients.seek(text, true);
+    QString top = text;
+    if (clients.eof()) {
         clients.last();
+        if (clients.eof())
+            return true;
+        top = ClientNameKey(clients.text(QStringLiteral("SURNAME")),
+                            clients.text(QStringLiteral("NAME")));
+    }
+    clients.setScope(top, end);
+    clients.first();
     return true;
 }
 

@@ -24,10 +24,12 @@ QString ClientNameKey(const QString& surname, const QString& givenName);
 // The save-time duplicate key: the first 37 characters of the name key (surname, blank and
 // the first 11 characters of the given name).
 QString ClientDuplicateKey(const QString& surname, const QString& givenName);
-// Seeks a name key on the NAME tag of a client cursor; true when a client begins with it.
+// Seeks a name key on the NAME tag of a client cursor over the whole file (a limit set by
+// FollowTypedSurname is lifted); true when a client begins with it.
 bool SeekClientName(DataTable& clients, const QString& key);
-// Moves a client cursor to the nearest name at or after the typed surname (NAME tag); false
-// when the text is blank and nothing moved.
+// Limits a client cursor (NAME tag) to the names at or after the typed surname, so a list on it
+// starts at the nearest name; past the last name the list keeps the last one. A blank text lifts
+// the limit. The cursor stands on the first name of the list. False when nothing changed.
 bool FollowTypedSurname(DataTable& clients, const QString& typed);
 
 } // namespace zentora

@@ -199,8 +199,10 @@ void DataTable::setScope(const QString& top, const QString& bottom) {
 
 void DataTable::clearScope() {
     auto& e = engine();
-    if (!e.index)
+    if (!e.index || !e.index->activeTag()) { // record order has no scope to clear
+        e.scoped = false;
         return;
+    }
     guarded("scope", [&] {
         e.index->clearScope();
         e.table->goTop();

@@ -601,11 +601,12 @@ void TFrmClAdd::showEvent(QShowEvent* event) {
 void TFrmClAdd::DBSurnameChange(const QString& text) {
     if (!live_ || !FollowTypedSurname(dm_.TableFind, text) || !findGrid_->isVisible())
         return;
-    const int row = findModel_->rowOf(dm_.TableFind.recNo());
-    if (row < 0)
-        return;
-    findGrid_->selectRow(row);
-    findGrid_->scrollTo(findModel_->index(row, 0), QAbstractItemView::PositionAtTop);
+    // The list starts at the nearest name.
+    if (findModel_->rowCount() == 0 && findModel_->canFetchMore({}))
+        findModel_->fetchMore({});
+    if (findModel_->rowCount() > 0)
+        findGrid_->selectRow(0);
+    findGrid_->scrollToTop();
 }
 
 void TFrmClAdd::wwDBEditNameExit() {
@@ -767,6 +768,8 @@ void TFrmClAdd::closeWindow(int result) {
         if (mode_ == ClientEntryMode::Change)
             clients.unlockAll();
         dm_.TableRecall.clearScope();
+        if (dm_.TableFind.hasScope())
+            dm_.TableFind.clearScope();
     } catch (const DataError&) {
         // Closing must not fail over a lock or a scope.
     }

@@ -158,11 +158,20 @@ TEST_F(ClientCursor, NameSeeksAndTheFollowingList) {
     EXPECT_FALSE(FollowTypedSurname(find, QStringLiteral("   ")));
     ASSERT_TRUE(FollowTypedSurname(find, QStringLiteral("sm ")));
     EXPECT_EQ(find.text(QStringLiteral("SURNAME")).trimmed(), QStringLiteral("Smith"));
+    EXPECT_EQ(find.countInScope(), 2); // SMITH and TAYLOR follow
+    // The whole-file seeks are not held back by the list's limit.
+    EXPECT_TRUE(
+        SeekClientName(find, ClientNameKey(QStringLiteral("BROWN"), QStringLiteral("ANN"))));
+    EXPECT_FALSE(find.hasScope());
     ASSERT_TRUE(FollowTypedSurname(find, QStringLiteral("C")));
     EXPECT_EQ(find.text(QStringLiteral("SURNAME")).trimmed(), QStringLiteral("Smith"));
     ASSERT_TRUE(FollowTypedSurname(find, QStringLiteral("ZZ")));
     EXPECT_FALSE(find.eof());
     EXPECT_EQ(find.text(QStringLiteral("SURNAME")).trimmed(), QStringLiteral("TAYLOR"));
+    EXPECT_EQ(find.countInScope(), 1);
+    ASSERT_TRUE(FollowTypedSurname(find, QString()));
+    EXPECT_FALSE(find.hasScope());
+    EXPECT_EQ(find.text(QStringLiteral("SURNAME")).trimmed(), QStringLiteral("BROWN"));
 }
 
 TEST(DateText, ReadsTheShortFormatWithAHundredYearWindow) {

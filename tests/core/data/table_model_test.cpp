@@ -92,6 +92,9 @@ TEST_F(Model, RolesAndRefresh) {
         model.fetchMore({});
     EXPECT_EQ(model.rowCount(), 10);
     table.clearScope();
+    table.setActiveTagPosition(0);
+    EXPECT_NO_THROW(table.clearScope()); // nothing to clear in record order
+    table.setActiveTag(QStringLiteral("NAME"));
     table.setFilter(QStringLiteral("TYPE = \"3\""));
     while (model.canFetchMore({}))
         model.fetchMore({});

@@ -218,8 +218,10 @@ private slots:
         QCOMPARE(selected.size(), 1);
         const QString shown = selected.first().data().toString();
         QVERIFY2(shown.toUpper().startsWith(wanted.left(3).toUpper()), qPrintable(shown));
+        QCOMPARE(selected.first().row(), 0);
         prompter.answer(PromptButton::Yes);
         click(w.get(), "BtnCancel");
+        QVERIFY(!dm->TableFind.hasScope()); // the shared cursor is left whole
     }
 
     void duplicateNameWarnings() {
