@@ -12,6 +12,7 @@
 #include "gui/audiometry/test_entry_window.h"
 #include "gui/richtext/rich_text_editor.h"
 #include "tests/core/transfer/pty_peer.h"
+#include "tests/support/foreign_lock.h"
 #include "tests/support/test_support.h"
 
 #include <QApplication>
@@ -40,55 +41,10 @@
 #include <filesystem>
 #include <memory>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace zentora;
 using namespace zentora::gui;
 
 namespace {
-
-// Another workstation: a forked process holding the whole test file locked until released.
-class ForeignFileLock {
-public:
-    explicit ForeignFileLock(const QString& folder) {
-        if (pipe(ready_) != 0 || pipe(release_) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            char answer = 'n';
-            DataTable t(TableId::Test, QStringLiteral("other"));
-            try {
-                t.setFolder(folder);
-                t.open();
-                answer = t.lockFile() ? 'y' : 'n';
-            } catch (...) {
-            }
-            (void)!write(ready_[1], &answer, 1);
-            char c;
-            (void)!read(release_[0], &c, 1);
-            _exit(0);
-        }
-        char answer = 'n';
-        locked_ = read(ready_[0], &answer, 1) == 1 && answer == 'y';
-    }
-    ~ForeignFileLock() {
-        if (pid_ > 0) {
-            (void)!write(release_[1], "x", 1);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
-            if (fd >= 0)
-                close(fd);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    int ready_[2] = {-1, -1};
-    int release_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
 
 const QString kClientId = QStringLiteral("00000007");
 
@@ -454,7 +410,8 @@ private slots:
         open(QStringLiteral("A"));
         typeInto(airBox(5), QStringLiteral("30"));
         {
-            ForeignFileLock other(folder());
+            testsupport::ForeignLock other(folder(), TableId::Test,
+                                           testsupport::ForeignLock::kWholeFile);
             QVERIFY(other.locked());
             QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
             QVERIFY(prompter.lastText().startsWith(QStringLiteral("The test could not be saved.")));

@@ -9,6 +9,7 @@
 #include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 #include "gui/reports/print_panel.h"
+#include "tests/support/foreign_lock.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -24,58 +25,12 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 using namespace zentora;
 using namespace zentora::gui;
 
 namespace {
 
 const QString kFolderTemplate = QStringLiteral("datain");
-
-// Another workstation: a forked process holding a record lock until it is told to stop.
-class ForeignLock {
-public:
-    ForeignLock(const QString& folder, TableId table, quint32 recno) {
-        if (pipe(ready_) != 0 || pipe(release_) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            char answer = 'n';
-            DataTable t(table, QStringLiteral("other"));
-            try {
-                t.setFolder(folder);
-                t.open();
-                t.goTo(recno);
-                answer = t.lockRecord() ? 'y' : 'n';
-            } catch (...) {
-            }
-            (void)!write(ready_[1], &answer, 1);
-            char c;
-            (void)!read(release_[0], &c, 1);
-            _exit(0);
-        }
-        char answer = 'n';
-        locked_ = read(ready_[0], &answer, 1) == 1 && answer == 'y';
-    }
-    ~ForeignLock() {
-        if (pid_ > 0) {
-            (void)!write(release_[1], "x", 1);
-            waitpid(pid_, nullptr, 0);
-        }
-        for (int fd : {ready_[0], ready_[1], release_[0], release_[1]})
-            if (fd >= 0)
-                close(fd);
-    }
-    bool locked() const { return locked_; }
-
-private:
-    int ready_[2] = {-1, -1};
-    int release_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool locked_ = false;
-};
 
 // Closes every modal window other than the data entry window as it comes up, and counts them.
 class ModalCloser : public QObject {
@@ -422,7 +377,7 @@ private slots:
         auto* grid = window->clientGrid();
         grid->setCurrentIndex(grid->model()->index(6, 1));
         {
-            ForeignLock other(dir.path(), TableId::Client, clients().recNo());
+            testsupport::ForeignLock other(dir.path(), TableId::Client, clients().recNo());
             QVERIFY(other.locked());
             prompter.clear();
             window->BtnEditClick();
@@ -446,7 +401,7 @@ private slots:
 
         window->setPage(TFrmDataIn::TestPage);
         {
-            ForeignLock other(dir.path(), TableId::Test, tests().recNo());
+            testsupport::ForeignLock other(dir.path(), TableId::Test, tests().recNo());
             QVERIFY(other.locked());
             prompter.clear();
             window->BtnEditClick();
