@@ -8,7 +8,6 @@
 #include "core/data/data_module.h"
 #include "gui/clients/client_entry_window.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -20,7 +19,6 @@
 namespace {
 
 using benchsupport::benchFolder;
-using benchsupport::ensureFolder;
 
 struct Workplace {
     Workplace() {
@@ -84,13 +82,3 @@ void BM_TypeSurnameKeystroke(benchmark::State& state) {
 BENCHMARK(BM_TypeSurnameKeystroke)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ensureFolder();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

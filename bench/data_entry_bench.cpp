@@ -2,7 +2,6 @@
 // The folder is generated once (several minutes) and kept in $ZENTORA_BENCH_FOLDER, by default
 // /tmp/zentora-bench-100k (the start-up benchmark shares it).
 #include "bench/large_folder.h"
-#include "core/app/passwords.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/data/data_module.h"
@@ -11,7 +10,6 @@
 #include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -20,7 +18,6 @@
 namespace {
 
 using benchsupport::benchFolder;
-using benchsupport::ensureFolder;
 
 struct Workplace {
     Workplace() {
@@ -105,15 +102,3 @@ void BM_SearchAsYouTypeFarDown(benchmark::State& state) {
 BENCHMARK(BM_SearchAsYouTypeFarDown)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    zentora::SetPasswordHashCost(zentora::PasswordHashCost::Minimal);
-    ensureFolder();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

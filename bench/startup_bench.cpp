@@ -2,7 +2,6 @@
 // tests with their indexes. The folder is generated once (several minutes) and kept in
 // $ZENTORA_BENCH_FOLDER, by default /tmp/zentora-bench-100k.
 #include "bench/large_folder.h"
-#include "core/app/passwords.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/app/startup.h"
@@ -21,7 +20,6 @@
 namespace {
 
 using benchsupport::benchFolder;
-using benchsupport::ensureFolder;
 
 // From an existing settings file to a shown main window with every table open.
 void BM_StartupToMainWindow(benchmark::State& state) {
@@ -88,15 +86,3 @@ void BM_ClientGridFirstScreen(benchmark::State& state) {
 BENCHMARK(BM_ClientGridFirstScreen)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    zentora::SetPasswordHashCost(zentora::PasswordHashCost::Minimal);
-    ensureFolder();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
