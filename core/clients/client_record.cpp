@@ -12,11 +12,6 @@ const TableSpec& ClientSpec() {
     return TableSpecFor(TableId::Client);
 }
 
-const FieldSpec* ClientField(const QString& field) {
-    const int i = ClientSpec().fieldIndex(field);
-    return i < 0 ? nullptr : &ClientSpec().fields[static_cast<std::size_t>(i)];
-}
-
 QString WithoutTrailingBlanks(const QString& text) {
     qsizetype n = text.size();
     while (n > 0 && text.at(n - 1) == u' ')
@@ -27,8 +22,7 @@ QString WithoutTrailingBlanks(const QString& text) {
 } // namespace
 
 int ClientFieldLength(const QString& field) {
-    const FieldSpec* f = ClientField(field);
-    return f && f->kind == FieldKind::Character ? f->length : 0;
+    return CharacterFieldLength(TableId::Client, field);
 }
 
 QString ClientRecord::text(const QString& field) const {

@@ -237,6 +237,15 @@ int TableSpec::fieldIndex(const QString& name) const {
     return -1;
 }
 
+int CharacterFieldLength(TableId table, const QString& field) {
+    const TableSpec& t = TableSpecFor(table);
+    const int i = t.fieldIndex(field);
+    if (i < 0)
+        return 0;
+    const FieldSpec& f = t.fields[static_cast<std::size_t>(i)];
+    return f.kind == FieldKind::Character ? f.length : 0;
+}
+
 const std::vector<TableSpec>& TableSpecs() {
     static const std::vector<TableSpec> specEntries = {
         clientTable(), testTable(),   groupTable(),   siteTable(),    testerTable(),

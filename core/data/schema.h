@@ -55,6 +55,9 @@ const std::vector<TableSpec>& TableSpecs();
 const TableSpec& TableSpecFor(TableId id);
 // nullptr for an unknown code.
 const TableSpec* TableSpecForCode(const QString& code);
+// Width of a character field, the most a text control for it may take; 0 for other kinds
+// and unknown names.
+int CharacterFieldLength(TableId table, const QString& field);
 
 // The 18 entries of the index rebuild list, in order: client tags 1..8, test tags 1..4, then one
 // tag each for group, tester, comment, make, recall and site.

@@ -5,6 +5,7 @@
 #include "core/app/settings.h"
 #include "core/audiometry/paragraphs.h"
 #include "core/data/data_module.h"
+#include "core/data/schema.h"
 #include "core/data/table_model.h"
 #include "core/richtext/session_spell_checker.h"
 #include "gui/app/help_files.h"
@@ -38,7 +39,6 @@ const QString kType = QStringLiteral("TEST");
 const QString kCategory = QStringLiteral("CATEGORY");
 const QString kTag = QStringLiteral("TAG");
 const QString kUpdated = QStringLiteral("UPDATED");
-constexpr int kTitleWidth = 30;
 
 // "Lines shown" of browse mode, kept for the run of the program.
 int browseLinesShown = 2;
@@ -218,7 +218,7 @@ QWidget* TFrmGetComment::buildEditPanel() {
 
     edtTitle_ = new QLineEdit(panel);
     edtTitle_->setObjectName(QStringLiteral("edtTitle"));
-    edtTitle_->setMaxLength(kTitleWidth);
+    edtTitle_->setMaxLength(CharacterFieldLength(TableId::Comment, kTitle));
     form->addRow(QStringLiteral("Title"), edtTitle_);
 
     auto* typeRow = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/test_entry.h"
 #include "core/data/data_module.h"
+#include "core/data/schema.h"
 #include "core/richtext/session_spell_checker.h"
 #include "core/transfer/audio_setup.h"
 #include "gui/app/help_files.h"
@@ -253,7 +254,7 @@ QWidget* TFrmTeAddC::Private::buildHeader() {
                        {QStringLiteral("Site name"), QStringLiteral("Site ID")});
     approval = new QLineEdit;
     approval->setObjectName(QStringLiteral("approval"));
-    approval->setMaxLength(20);
+    approval->setMaxLength(CharacterFieldLength(TableId::Test, testfield::APPRO_NO));
     id = new QLabel;
     id->setObjectName(QStringLiteral("id"));
     id->setVisible(settings.DebugMode);
@@ -400,10 +401,10 @@ QWidget* TFrmTeAddC::Private::buildHearingPage() {
                     {QStringLiteral("Make"), QStringLiteral("Tag"), QStringLiteral("Serial No")});
     serial = new QLineEdit;
     serial->setObjectName(QStringLiteral("serial"));
-    serial->setMaxLength(10);
+    serial->setMaxLength(CharacterFieldLength(TableId::Test, testfield::SN1));
     calibrated = new QLineEdit;
     calibrated->setObjectName(QStringLiteral("calibrated"));
-    calibrated->setMaxLength(10);
+    calibrated->setMaxLength(CharacterFieldLength(TableId::Test, testfield::CAL1));
     units = new QComboBox;
     units->setObjectName(QStringLiteral("units"));
     units->addItem(QStringLiteral("HL"), QStringLiteral("HL"));

@@ -61,3 +61,19 @@ TEST(Schema, FieldsFitDbfLimits) {
     EXPECT_EQ(TableSpecForCode(QStringLiteral("CP"))->fileName, QStringLiteral("Z_Commnt.dbf"));
     EXPECT_EQ(TableSpecForCode(QStringLiteral("XX")), nullptr);
 }
+
+TEST(Schema, CharacterFieldLengthIsTheWidthOfTextFieldsOnly) {
+    struct Case {
+        TableId table;
+        const char* field;
+        int length;
+    };
+    const Case cases[] = {
+        {TableId::Comment, "title", 30}, {TableId::Test, "APPRO_NO", 20},
+        {TableId::Test, "SN1", 10},      {TableId::Client, "TITLE", 4},
+        {TableId::Comment, "TAG", 0},    {TableId::Comment, "PARAGRAPH", 0},
+        {TableId::Client, "NO_SUCH", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CharacterFieldLength(c.table, QString::fromLatin1(c.field)), c.length) << c.field;
+}
