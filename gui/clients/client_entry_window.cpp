@@ -7,6 +7,7 @@
 #include "core/clients/client_rules.h"
 #include "core/clients/practice_link.h"
 #include "core/data/data_module.h"
+#include "core/data/named_colours.h"
 #include "core/data/table_model.h"
 #include "core/richtext/spell_checker.h"
 #include "core/richtext/spelling_highlighter.h"
@@ -38,12 +39,6 @@
 namespace zentora::gui {
 
 namespace {
-
-const QString kCompulsoryColour = QStringLiteral("#ffff00");
-
-QString F(const char* field) {
-    return QString::fromLatin1(field);
-}
 
 // One spell checker for every client window of the run: opening a dictionary takes a while.
 SpellChecker& ClientSpellChecker(const Settings& s) {
@@ -121,10 +116,6 @@ TFrmClAdd::TFrmClAdd(TDM& dm, Settings& settings, Prompter& prompter, QWidget* p
 
 TFrmClAdd::~TFrmClAdd() = default;
 
-QString TFrmClAdd::lockedMessage() {
-    return QStringLiteral("This record is locked by another user\ntry again later\n");
-}
-
 int TFrmClAdd::exec() {
     if (!ready_)
         return QDialog::Rejected;
@@ -160,10 +151,10 @@ QWidget* TFrmClAdd::buildTopPanel() {
     row->addWidget(idText_);
     id_ = new QLineEdit(topPanel_);
     id_->setObjectName(QStringLiteral("DBEditId"));
-    id_->setMaxLength(ClientFieldLength(F("ID")));
+    id_->setMaxLength(ClientFieldLength(fields::client::ID));
     id_->setMaximumWidth(110);
     KeepCase(id_, Upper);
-    texts_.push_back({F("ID"), id_});
+    texts_.push_back({fields::client::ID, id_});
     row->addWidget(id_);
     row->addStretch(1);
     return topPanel_;
@@ -175,32 +166,32 @@ QWidget* TFrmClAdd::buildMainPanel() {
     auto* grid = new QGridLayout(fieldPanel_);
     int row = 0;
 
-    auto lineEdit = [this](const char* name, const char* field) {
+    auto lineEdit = [this](const char* name, const QString& field) {
         auto* edit = new QLineEdit(fieldPanel_);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setMaxLength(ClientFieldLength(F(field)));
-        texts_.push_back({F(field), edit});
+        edit->setMaxLength(ClientFieldLength(field));
+        texts_.push_back({field, edit});
         return edit;
     };
     auto label = [this](const char* text) {
         return new QLabel(QString::fromLatin1(text), fieldPanel_);
     };
-    auto dateField = [this](const char* name, const char* field, const char* caption) {
+    auto dateField = [this](const char* name, const QString& field, const char* caption) {
         auto* date = new DateField(fieldPanel_);
         date->setObjectName(QString::fromLatin1(name));
         date->setDisplayFormat(settings_.ShortDateFormat.isEmpty()
                                    ? DateFormatFor(settings_.DateFormat).shortFormat
                                    : settings_.ShortDateFormat);
-        dates_.push_back({F(field), date, QString::fromLatin1(caption)});
+        dates_.push_back({field, date, QString::fromLatin1(caption)});
         return date;
     };
 
-    surname_ = lineEdit("DBSurname", "SURNAME");
+    surname_ = lineEdit("DBSurname", fields::client::SURNAME);
     KeepCase(surname_, Upper);
-    name_ = lineEdit("wwDBEditName", "NAME");
+    name_ = lineEdit("wwDBEditName", fields::client::NAME);
     const bool upperNam = settings_.UpperNam;
     KeepCase(name_, [upperNam](const QString& t) { return GivenNameCase(t, upperNam); });
-    title_ = lineEdit("wwDBEdit1", "TITLE");
+    title_ = lineEdit("wwDBEdit1", fields::client::TITLE);
     KeepCase(title_, UpperFirstLetter);
     title_->setMaximumWidth(60);
     grid->addWidget(label("Surname *"), row, 0);
@@ -215,26 +206,26 @@ QWidget* TFrmClAdd::buildMainPanel() {
     sex_->setObjectName(QStringLiteral("DBComboBoxSex"));
     sex_->addItem(QStringLiteral("MALE"), QStringLiteral("M"));
     sex_->addItem(QStringLiteral("FEMALE"), QStringLiteral("F"));
-    dob_ = dateField("DBEditDOB", "DOB", "Date of birth");
+    dob_ = dateField("DBEditDOB", fields::client::DOB, "Date of birth");
     grid->addWidget(label("Sex *"), row, 0);
     grid->addWidget(sex_, row, 1);
     grid->addWidget(label("Date of birth *"), row, 2);
     grid->addWidget(dob_, row, 3);
     ++row;
     grid->addWidget(label("Entered"), row, 0);
-    grid->addWidget(dateField("DBEditEntered", "ENTERED", "Entered"), row, 1);
+    grid->addWidget(dateField("DBEditEntered", fields::client::ENTERED, "Entered"), row, 1);
     grid->addWidget(label("Updated"), row, 2);
-    grid->addWidget(dateField("DBEditUpdated", "UPDATED", "Updated"), row, 3);
+    grid->addWidget(dateField("DBEditUpdated", fields::client::UPDATED, "Updated"), row, 3);
     ++row;
 
     // Address block, with the existing clients beside it in add mode.
     auto* address = new QGridLayout;
     int a = 0;
     address->addWidget(label("Street 1"), a, 0);
-    address->addWidget(lineEdit("DBEditStreet", "STREET"), a++, 1, 1, 3);
+    address->addWidget(lineEdit("DBEditStreet", fields::client::STREET), a++, 1, 1, 3);
     address->addWidget(label("Street 2"), a, 0);
-    address->addWidget(lineEdit("DBEditStreet2", "STREET2"), a++, 1, 1, 3);
-    auto* city = lineEdit("DBEditCity", "CITY");
+    address->addWidget(lineEdit("DBEditStreet2", fields::client::STREET2), a++, 1, 1, 3);
+    auto* city = lineEdit("DBEditCity", fields::client::CITY);
     KeepCase(city, Upper);
     address->addWidget(label("Suburb"), a, 0);
     address->addWidget(city, a++, 1, 1, 3);
@@ -246,9 +237,9 @@ QWidget* TFrmClAdd::buildMainPanel() {
                       QStringLiteral("NT"), QStringLiteral("QLD"), QStringLiteral("SA"),
                       QStringLiteral("TAS"), QStringLiteral("VIC"), QStringLiteral("WA"),
                       QStringLiteral("-NZ")});
-    state_->lineEdit()->setMaxLength(ClientFieldLength(F("STATE")));
+    state_->lineEdit()->setMaxLength(ClientFieldLength(fields::client::STATE));
     KeepCase(state_->lineEdit(), Upper);
-    zip_ = lineEdit("DBEditZip", "ZIP");
+    zip_ = lineEdit("DBEditZip", fields::client::ZIP);
     address->addWidget(label("State *"), a, 0);
     address->addWidget(state_, a, 1);
     address->addWidget(label("Postcode"), a, 2);
@@ -256,12 +247,12 @@ QWidget* TFrmClAdd::buildMainPanel() {
 
     findGrid_ = new QTableView(fieldPanel_);
     findGrid_->setObjectName(QStringLiteral("DBGridFind"));
-    findModel_ =
-        new TableModel(dm_.TableFind,
-                       {TableColumn{F("SURNAME"), QStringLiteral("Existing Clients  Surname")},
-                        TableColumn{F("NAME"), QStringLiteral("Name")},
-                        TableColumn{F("TITLE"), QStringLiteral("Title")}},
-                       this);
+    findModel_ = new TableModel(
+        dm_.TableFind,
+        {TableColumn{fields::client::SURNAME, QStringLiteral("Existing Clients  Surname")},
+         TableColumn{fields::client::NAME, QStringLiteral("Name")},
+         TableColumn{fields::client::TITLE, QStringLiteral("Title")}},
+        this);
     findGrid_->setModel(findModel_);
     findGrid_->setFocusPolicy(Qt::NoFocus);
     findGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -279,13 +270,13 @@ QWidget* TFrmClAdd::buildMainPanel() {
     grid->addLayout(addressRow, row++, 0, 1, 6);
 
     grid->addWidget(label("Tel Home"), row, 0);
-    grid->addWidget(lineEdit("DBEditTelH", "TELH"), row, 1);
+    grid->addWidget(lineEdit("DBEditTelH", fields::client::TELH), row, 1);
     grid->addWidget(label("Tel Work"), row, 2);
-    grid->addWidget(lineEdit("DBEditTelW", "TELW"), row, 3);
+    grid->addWidget(lineEdit("DBEditTelW", fields::client::TELW), row, 3);
     grid->addWidget(label("Mobile"), row, 4);
-    grid->addWidget(lineEdit("DBEditMob", "MOB"), row++, 5);
+    grid->addWidget(lineEdit("DBEditMob", fields::client::MOB), row++, 5);
     grid->addWidget(label("Email"), row, 0);
-    grid->addWidget(lineEdit("DBEditEmail", "EMAIL"), row++, 1, 1, 5);
+    grid->addWidget(lineEdit("DBEditEmail", fields::client::EMAIL), row++, 1, 1, 5);
 
     refType_ = new QComboBox(fieldPanel_);
     refType_->setObjectName(QStringLiteral("DBComboRefType"));
@@ -294,39 +285,41 @@ QWidget* TFrmClAdd::buildMainPanel() {
     refType_->addItems({QStringLiteral("Medicare"), QStringLiteral("DVA"),
                         QStringLiteral("Centrelink"), QStringLiteral("Client No"),
                         QStringLiteral("Workcover"), QStringLiteral("Insurance")});
-    refType_->lineEdit()->setMaxLength(ClientFieldLength(F("REFTYPE")));
+    refType_->lineEdit()->setMaxLength(ClientFieldLength(fields::client::REFTYPE));
     grid->addWidget(label("Reference"), row, 0);
     grid->addWidget(refType_, row, 1);
     grid->addWidget(label("Reference No"), row, 2);
-    grid->addWidget(lineEdit("DBEditRefNo", "REFNO"), row++, 3);
+    grid->addWidget(lineEdit("DBEditRefNo", fields::client::REFNO), row++, 3);
     grid->addWidget(label("Refered by"), row, 0);
-    grid->addWidget(lineEdit("DBEditRefBy", "REF_BY"), row, 1);
+    grid->addWidget(lineEdit("DBEditRefBy", fields::client::REF_BY), row, 1);
     grid->addWidget(label("Occupation"), row, 2);
-    grid->addWidget(lineEdit("DBEditOccupation", "OCCUPATION"), row++, 3, 1, 3);
+    grid->addWidget(lineEdit("DBEditOccupation", fields::client::OCCUPATION), row++, 3, 1, 3);
 
     auto* history = new QGroupBox(QStringLiteral("History"), fieldPanel_);
     auto* boxes = new QGridLayout(history);
+    namespace f = fields::client;
     const struct {
         const char* name;
-        const char* field;
+        const QString& field;
         const char* caption;
+        bool question;
     } answers[] = {
-        {"DBCheckBoxExplosives", "EXPLOSIVES", "Exposure to gun fire"},
-        {"DBCheckBoxTrouble", "TROUBLE", "History of hearing trouble"},
-        {"DBCheckBoxReferred", "REFERRED", "Refered medically"},
-        {"DBCheckBoxHobbies", "HOBBIES", "Noisy Hobbies"},
-        {"DBCheckBoxPowerTools", "POWERTOOLS", "Use power tools"},
-        {"DBCheckBoxAntibiotic", "ANTIBIOTIC", "Exposure to childhood antibiotics"},
-        {"DBCheckBoxOther1", "OTHER1", ""},
-        {"DBCheckBoxOther2", "OTHER2", ""},
-        {"DBCheckBoxOther3", "OTHER3", ""},
+        {"DBCheckBoxExplosives", f::EXPLOSIVES, "Exposure to gun fire", false},
+        {"DBCheckBoxTrouble", f::TROUBLE, "History of hearing trouble", false},
+        {"DBCheckBoxReferred", f::REFERRED, "Refered medically", false},
+        {"DBCheckBoxHobbies", f::HOBBIES, "Noisy Hobbies", false},
+        {"DBCheckBoxPowerTools", f::POWERTOOLS, "Use power tools", false},
+        {"DBCheckBoxAntibiotic", f::ANTIBIOTIC, "Exposure to childhood antibiotics", false},
+        {"DBCheckBoxOther1", f::OTHER1, "", true},
+        {"DBCheckBoxOther2", f::OTHER2, "", true},
+        {"DBCheckBoxOther3", f::OTHER3, "", true},
     };
     int n = 0;
     for (const auto& answer : answers) {
         auto* box = new QCheckBox(QString::fromLatin1(answer.caption), history);
         box->setObjectName(QString::fromLatin1(answer.name));
-        checks_.push_back({F(answer.field), box});
-        if (QByteArray(answer.field).startsWith("OTHER"))
+        checks_.push_back({answer.field, box});
+        if (answer.question)
             questions_.push_back(box);
         boxes->addWidget(box, n / 3, n % 3);
         ++n;
@@ -342,7 +335,7 @@ QWidget* TFrmClAdd::buildMainPanel() {
         const QString text = comment_->toPlainText();
         QString fitted = text;
         fitted.replace(u'\n', u' ');
-        fitted = fitted.left(ClientFieldLength(F("COMMENT")));
+        fitted = fitted.left(ClientFieldLength(fields::client::COMMENT));
         if (fitted == text)
             return;
         const int at = comment_->textCursor().position();
@@ -383,19 +376,19 @@ QWidget* TFrmClAdd::buildSidePanel() {
     grid->addWidget(type_, row++, 0);
 
     group_ = new LookupCombo(dm_.TableGroup,
-                             {TableColumn{F("GROUP"), QStringLiteral("Group")},
-                              TableColumn{F("COMMENT"), QStringLiteral("Description")}},
+                             {TableColumn{fields::client::GROUP, QStringLiteral("Group")},
+                              TableColumn{fields::client::COMMENT, QStringLiteral("Description")}},
                              sidePanel_);
     group_->setObjectName(QStringLiteral("LookupGroup"));
-    group_->setMaxLength(ClientFieldLength(F("GROUP")));
+    group_->setMaxLength(ClientFieldLength(fields::client::GROUP));
     grid->addWidget(new QLabel(QStringLiteral("Group"), sidePanel_), row++, 0);
     grid->addWidget(group_, row++, 0);
     site_ = new LookupCombo(dm_.TableSite,
-                            {TableColumn{F("SITE"), QStringLiteral("Site name")},
-                             TableColumn{F("SITE_ID"), QStringLiteral("Site ID")}},
+                            {TableColumn{fields::client::SITE, QStringLiteral("Site name")},
+                             TableColumn{fields::client::SITE_ID, QStringLiteral("Site ID")}},
                             sidePanel_);
     site_->setObjectName(QStringLiteral("DBLookupComboSite"));
-    site_->setMaxLength(ClientFieldLength(F("SITE")));
+    site_->setMaxLength(ClientFieldLength(fields::client::SITE));
     grid->addWidget(new QLabel(QStringLiteral("Site"), sidePanel_), row++, 0);
     grid->addWidget(site_, row++, 0);
 
@@ -404,17 +397,18 @@ QWidget* TFrmClAdd::buildSidePanel() {
     auto* recallGrid = new QGridLayout(recall);
     auto* recallYes = new QCheckBox(QStringLiteral("Recall"), recall);
     recallYes->setObjectName(QStringLiteral("DBCheckBoxRecall"));
-    checks_.push_back({F("RECALL_YES"), recallYes});
+    checks_.push_back({fields::client::RECALL_YES, recallYes});
     auto* recallDate = new DateField(recall);
     recallDate->setObjectName(QStringLiteral("DBEditRecallDate"));
     recallDate->setDisplayFormat(settings_.ShortDateFormat.isEmpty()
                                      ? DateFormatFor(settings_.DateFormat).shortFormat
                                      : settings_.ShortDateFormat);
-    dates_.push_back({F("RECAL_DATE"), recallDate, QStringLiteral("Recall Date")});
+    dates_.push_back({fields::client::RECAL_DATE, recallDate, QStringLiteral("Recall Date")});
     recallWhy_ = new LookupCombo(
-        dm_.TableRecall, {TableColumn{F("REASON"), QStringLiteral("Recall reason")}}, recall);
+        dm_.TableRecall, {TableColumn{fields::client::REASON, QStringLiteral("Recall reason")}},
+        recall);
     recallWhy_->setObjectName(QStringLiteral("wwDBLookupCombo2"));
-    recallWhy_->setMaxLength(ClientFieldLength(F("RECALL_WHY")));
+    recallWhy_->setMaxLength(ClientFieldLength(fields::client::RECALL_WHY));
     recallWhy_->setPickOnly(true);
     connect(recallWhy_, &LookupCombo::aboutToShowList, this, &TFrmClAdd::RecallReasonDropDown);
     recallGrid->addWidget(recallYes, 0, 0, 1, 2);
@@ -450,8 +444,8 @@ QWidget* TFrmClAdd::buildButtonPanel() {
 void TFrmClAdd::setCompulsory(QWidget* widget) {
     widget->setProperty("compulsory", true);
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::Base, QColor(kCompulsoryColour));
-    pal.setColor(QPalette::Button, QColor(kCompulsoryColour));
+    pal.setColor(QPalette::Base, colours::Compulsory);
+    pal.setColor(QPalette::Button, colours::Compulsory);
     widget->setPalette(pal);
     if (auto* date = qobject_cast<DateField*>(widget))
         date->lineEdit()->setPalette(pal);
@@ -491,7 +485,7 @@ void TFrmClAdd::FormCreate() {
     case ClientEntryMode::Add:
         setWindowTitle(QStringLiteral("Add an Employee"));
         record_ = NewClientRecord(settings_, today());
-        dm_.TableFind.setActiveTag(F("NAME"));
+        dm_.TableFind.setActiveTag(tags::client::NAME);
         dm_.TableFind.first();
         ready_ = true;
         break;
@@ -499,8 +493,9 @@ void TFrmClAdd::FormCreate() {
         setWindowTitle(QStringLiteral("Change a Client"));
         ready_ = takeClient();
         if (ready_) {
-            remembered_ = {record_.text(F("SURNAME")), record_.text(F("NAME"))};
-            record_.setDate(F("UPDATED"), today());
+            remembered_ = {record_.text(fields::client::SURNAME),
+                           record_.text(fields::client::NAME)};
+            record_.setDate(fields::client::UPDATED, today());
         }
         break;
     case ClientEntryMode::View:
@@ -529,7 +524,7 @@ bool TFrmClAdd::takeClient() {
     try {
         if (mode_ == ClientEntryMode::Change && !clients.lockRecord()) {
             prompter_.beep();
-            prompter_.inform(lockedMessage());
+            prompter_.inform(LockedByAnotherUserMessage());
             return false;
         }
         clients.goTo(clients.recNo()); // what is on disk now
@@ -542,22 +537,22 @@ bool TFrmClAdd::takeClient() {
 }
 
 void TFrmClAdd::fillControls(const ClientRecord& r) {
-    idText_->setText(r.text(F("ID")));
+    idText_->setText(r.text(fields::client::ID));
     for (const auto& b : texts_)
         b.edit->setText(r.text(b.field));
-    SelectCode(sex_, r.text(F("SEX")).toUpper());
-    SelectCode(status_, r.text(F("STATUS")));
-    SelectCode(type_, r.text(F("TYPE")));
-    state_->setEditText(r.text(F("STATE")));
-    refType_->setEditText(r.text(F("REFTYPE")));
-    group_->setValue(r.text(F("GROUP")));
-    site_->setValue(r.text(F("SITE")));
-    recallWhy_->setValue(r.text(F("RECALL_WHY")));
+    SelectCode(sex_, r.text(fields::client::SEX).toUpper());
+    SelectCode(status_, r.text(fields::client::STATUS));
+    SelectCode(type_, r.text(fields::client::TYPE));
+    state_->setEditText(r.text(fields::client::STATE));
+    refType_->setEditText(r.text(fields::client::REFTYPE));
+    group_->setValue(r.text(fields::client::GROUP));
+    site_->setValue(r.text(fields::client::SITE));
+    recallWhy_->setValue(r.text(fields::client::RECALL_WHY));
     for (const auto& b : dates_)
         b.date->setDate(r.date(b.field));
     for (const auto& b : checks_)
         b.box->setChecked(r.text(b.field) == QLatin1String("Y"));
-    comment_->setPlainText(r.text(F("COMMENT")));
+    comment_->setPlainText(r.text(fields::client::COMMENT));
 }
 
 ClientRecord TFrmClAdd::gatheredRecord() const {
@@ -565,16 +560,16 @@ ClientRecord TFrmClAdd::gatheredRecord() const {
     for (const auto& b : texts_)
         r.setText(b.field, b.edit->text());
     if (sex_->currentIndex() >= 0)
-        r.setText(F("SEX"), sex_->currentData().toString());
+        r.setText(fields::client::SEX, sex_->currentData().toString());
     if (status_->currentIndex() >= 0)
-        r.setText(F("STATUS"), status_->currentData().toString());
+        r.setText(fields::client::STATUS, status_->currentData().toString());
     if (type_->currentIndex() >= 0)
-        r.setText(F("TYPE"), type_->currentData().toString());
-    r.setText(F("STATE"), state_->currentText());
-    r.setText(F("REFTYPE"), refType_->currentText());
-    r.setText(F("GROUP"), group_->value());
-    r.setText(F("SITE"), site_->value());
-    r.setText(F("RECALL_WHY"), recallWhy_->value());
+        r.setText(fields::client::TYPE, type_->currentData().toString());
+    r.setText(fields::client::STATE, state_->currentText());
+    r.setText(fields::client::REFTYPE, refType_->currentText());
+    r.setText(fields::client::GROUP, group_->value());
+    r.setText(fields::client::SITE, site_->value());
+    r.setText(fields::client::RECALL_WHY, recallWhy_->value());
     for (const auto& b : dates_)
         r.setDate(b.field, b.date->date());
     for (const auto& b : checks_) {
@@ -582,7 +577,7 @@ ClientRecord TFrmClAdd::gatheredRecord() const {
         if (b.box->isChecked() != (record_.text(b.field) == QLatin1String("Y")))
             r.setText(b.field, b.box->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
     }
-    r.setText(F("COMMENT"), comment_->toPlainText());
+    r.setText(fields::client::COMMENT, comment_->toPlainText());
     return r;
 }
 
@@ -707,8 +702,8 @@ void TFrmClAdd::BtnSaveClick() {
         break;
     }
     if (review.restoreNames) {
-        record.setText(F("SURNAME"), remembered_.surname);
-        record.setText(F("NAME"), remembered_.givenName);
+        record.setText(fields::client::SURNAME, remembered_.surname);
+        record.setText(fields::client::NAME, remembered_.givenName);
         surname_->setText(remembered_.surname);
         name_->setText(remembered_.givenName);
     }

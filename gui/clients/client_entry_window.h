@@ -56,8 +56,6 @@ public:
     // The buffer as the controls hold it now.
     ClientRecord gatheredRecord() const;
 
-    static QString lockedMessage();
-
 public slots:
     // Abandons the insertion or change and closes, without the Cancel question.
     void reject() override;

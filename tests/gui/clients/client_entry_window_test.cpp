@@ -9,6 +9,7 @@
 #include "core/clients/practice_link.h"
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
+#include "core/data/record_action.h"
 #include "core/data/table_model.h"
 #include "gui/clients/client_entry_window.h"
 #include "gui/data/date_field.h"
@@ -265,7 +266,7 @@ private slots:
         QVERIFY(other.start(folder(), QStringLiteral("client"), {QString::number(recno)}));
         auto w = openWindow("E");
         QVERIFY(!w->isReady());
-        QCOMPARE(prompter.lastText(), TFrmClAdd::lockedMessage());
+        QCOMPARE(prompter.lastText(), LockedByAnotherUserMessage());
         QCOMPARE(prompter.beeps, 1);
         QCOMPARE(w->exec(), int(QDialog::Rejected));
         QVERIFY(!w->isVisible());
