@@ -5,6 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTransform>
+
+#include <algorithm>
 
 namespace zentora::gui {
 
@@ -43,7 +46,9 @@ void ThresholdBox::focusOutEvent(QFocusEvent* event) {
 
 EntryAudiogram::EntryAudiogram(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("chart"));
-    setFixedSize(sizeHint());
+    // Never smaller than the chart's own pixels; larger, it is scaled as a whole.
+    setMinimumSize(sizeHint());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::ClickFocus);
 }
 
@@ -59,8 +64,21 @@ QSize EntryAudiogram::sizeHint() const {
     return {kChartWidth, kChartHeightEntry};
 }
 
+QTransform EntryAudiogram::chartTransform() const {
+    const double scale = std::min(static_cast<double>(width()) / kChartWidth,
+                                  static_cast<double>(height()) / kChartHeightEntry);
+    const double left = (width() - kChartWidth * scale) / 2;
+    const double top = (height() - kChartHeightEntry * scale) / 2;
+    return QTransform::fromTranslate(left, top).scale(scale, scale);
+}
+
+QPoint EntryAudiogram::widgetPoint(QPoint chartPoint) const {
+    return chartTransform().map(QPointF(chartPoint)).toPoint();
+}
+
 void EntryAudiogram::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.setTransform(chartTransform());
     AudiogramChartRequest request;
     request.thresholds = &thresholds_;
     request.stimulus = stimulus_;
@@ -71,7 +89,7 @@ void EntryAudiogram::paintEvent(QPaintEvent*) {
 void EntryAudiogram::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
-        emit clicked(event->position().toPoint());
+        emit clicked(chartTransform().inverted().map(event->position()).toPoint());
 }
 
 } // namespace zentora::gui

@@ -4,6 +4,7 @@
 #include "core/audiometry/threshold_set.h"
 
 #include <QLineEdit>
+#include <QTransform>
 #include <QWidget>
 
 namespace zentora::gui {
@@ -30,8 +31,8 @@ private:
     int slot_;
 };
 
-// The live audiogram of the window, 304 by 283 chart pixels; clicks are reported in chart
-// pixels.
+// The live audiogram of the window, 304 by 283 chart pixels at the least and scaled as a whole
+// when it has more room; clicks are reported in chart pixels.
 class EntryAudiogram : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +41,8 @@ public:
     void setChart(const ThresholdSet& thresholds, const QString& stimulus,
                   const AudiogramChartSettings& settings);
     QSize sizeHint() const override;
+    // Where a point of the chart's own pixels lies in the widget (the chart is scaled to fit).
+    QPoint widgetPoint(QPoint chartPoint) const;
 
 signals:
     void clicked(QPoint chartPoint);
@@ -49,6 +52,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    QTransform chartTransform() const;
+
     ThresholdSet thresholds_;
     QString stimulus_;
     AudiogramChartSettings settings_;

@@ -114,8 +114,11 @@ class TestEntryWindowTest : public QObject {
     }
 
     void open(const QString& mode) {
+        // Openers still write the mode for code that reads it; the window takes the request.
         appSettings().EntryMode = mode;
-        window = std::make_unique<TFrmTeAddC>();
+        const EntryRequest request{
+            EntryModeFromLetter(mode), kClientId, QStringLiteral("John Smith"), {}};
+        window = std::make_unique<TFrmTeAddC>(request, *dm, appSettings(), prompter);
         window->show();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         QVERIFY(window->isActive() || mode == QStringLiteral("V"));
@@ -275,7 +278,7 @@ private slots:
     void mouseClicksSetLevels() {
         open(QStringLiteral("A"));
         auto* chart = child<EntryAudiogram>(QStringLiteral("chart"));
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(152, 61));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, 61)));
         QCOMPARE(prompter.lastText(), QStringLiteral("Select a Mouse Draw Button"));
         QCOMPARE(prompter.beeps, 1);
         QCOMPARE(chart->cursor().shape(), Qt::ArrowCursor);
@@ -287,18 +290,19 @@ private slots:
         QCOMPARE(chart->cursor().shape(), Qt::CrossCursor);
         for (const auto& [y, text] :
              {std::pair{61, " 15"}, {62, " 15"}, {64, " 15"}, {66, " 20"}}) {
-            QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(152, y));
+            QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, y)));
             QCOMPARE(airBox(5)->text(), QString::fromLatin1(text));
             QCOMPARE(currentThresholdSet().air[4], QString::fromLatin1(text));
         }
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(152, 282));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, 282)));
         QCOMPARE(airBox(5)->text(), kNoResult);
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(144, 61)); // between columns
+        QTest::mouseClick(chart, Qt::LeftButton, {},
+                          chart->widgetPoint(QPoint(144, 61))); // between columns
         QCOMPARE(airBox(5)->text(), kNoResult);
 
         QTest::mouseClick(child<QToolButton>(QStringLiteral("drawBoneRight")), Qt::LeftButton);
         QVERIFY(!airLeft->isChecked());
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(104, 91));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(104, 91)));
         QCOMPARE(boneBox(14)->text(), QStringLiteral(" 30"));
         QTest::mouseClick(child<QToolButton>(QStringLiteral("drawOff")), Qt::LeftButton);
         QCOMPARE(chart->cursor().shape(), Qt::ArrowCursor);
@@ -502,8 +506,8 @@ private slots:
         QVERIFY(!airBox(5)->isEnabled());
         QVERIFY(!child<QDateEdit>(QStringLiteral("date"))->isEnabled());
         QVERIFY(!tests().isEditing());
-        QTest::mouseClick(child<EntryAudiogram>(QStringLiteral("chart")), Qt::LeftButton, {},
-                          QPoint(152, 61));
+        auto* chart = child<EntryAudiogram>(QStringLiteral("chart"));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, 61)));
         QVERIFY(prompter.shown.empty());
         QTest::mouseClick(child<QPushButton>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!window->isVisible());
@@ -525,7 +529,7 @@ private slots:
             }
         });
         emit editor->insertParagraphRequested();
-        QCOMPARE(window->mode(), QStringLiteral("A"));
+        QCOMPARE(window->mode(), EntryMode::Add);
         QCOMPARE(appSettings().EntryMode, QStringLiteral("A"));
         QVERIFY(window->isActive());
         QCOMPARE(airBox(5)->text(), QStringLiteral(" 30"));
@@ -567,7 +571,7 @@ private slots:
         cursor.setPosition(5);
         QVERIFY(cursor.charFormat().fontWeight() < QFont::Bold);
         QCOMPARE(window->focusWidget(), editor->textEdit());
-        QCOMPARE(window->mode(), QStringLiteral("A"));
+        QCOMPARE(window->mode(), EntryMode::Add);
         QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
         QVERIFY(tests().memo(testfield::MEMO).contains(QStringLiteral("\\b")));
         child<QTabWidget>(QStringLiteral("pages"))->setCurrentIndex(0);
@@ -709,7 +713,7 @@ private slots:
         QCOMPARE(airBox(20)->text(), kNoResult);
         QVERIFY(window->transferred());
         QVERIFY(window->isActive());
-        QCOMPARE(window->mode(), QStringLiteral("A"));
+        QCOMPARE(window->mode(), EntryMode::Add);
     }
 };
 

@@ -57,7 +57,9 @@ private:
     std::unique_ptr<TFrmClAdd> openWindow(const char* mode) {
         settings.EntryMode = QString::fromLatin1(mode);
         settings.CallerMode = QStringLiteral("B");
-        auto window = std::make_unique<TFrmClAdd>(*dm, settings, prompter);
+        auto window = std::make_unique<TFrmClAdd>(
+            EntryRequest{EntryModeFromLetter(settings.EntryMode), {}, {}, {}}, *dm, settings,
+            prompter);
         if (window->isReady()) {
             window->show();
             window->activateWindow();
