@@ -48,8 +48,9 @@ BoxKeyResult TypeIntoThresholdBox(const QString& text, int caret, bool hasSelect
     if (caret < kThresholdBoxLength) {
         result.text[caret] = typed;
         result.caret = caret + 1;
+    } else {
+        result.handOn = true;
     }
-    result.focusNext = result.caret >= kThresholdBoxLength;
     return result;
 }
 
