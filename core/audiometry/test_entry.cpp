@@ -215,4 +215,12 @@ void PrepareTransfer(ThresholdSet& set, bool newTest) {
     set.clear();
 }
 
+bool TakeTransferResult(ThresholdSet& typed, const ThresholdSet& prepared,
+                        const ThresholdSet& received) {
+    if (received == prepared)
+        return false;
+    typed = received;
+    return true;
+}
+
 } // namespace zentora

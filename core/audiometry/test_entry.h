@@ -144,4 +144,10 @@ void CopyTestRow(const TestRow& from, TestRow& to);
 // Before a transfer into a new test every slot is cleared, so nothing stale survives it.
 void PrepareTransfer(ThresholdSet& set, bool newTest);
 
+// A transfer runs on a prepared copy of the typed set. What it received replaces the typed set
+// only when the audiometer actually delivered something; a cancelled or failed transfer keeps
+// every threshold the tester typed. True when the received set was taken.
+bool TakeTransferResult(ThresholdSet& typed, const ThresholdSet& prepared,
+                        const ThresholdSet& received);
+
 } // namespace zentora

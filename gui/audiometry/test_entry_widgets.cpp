@@ -149,10 +149,10 @@ void EntryAudiogram::drawScale(QPainter& painter) const {
     }
     for (const auto& [frequency, caption] : kScaleFrequencies) {
         const QString text = QString::fromLatin1(caption);
-        const int width = metrics.horizontalAdvance(text);
+        const int textWidth = metrics.horizontalAdvance(text);
         const int centre = scaleWidth_ + kChartColumnX.at(static_cast<std::size_t>(frequency));
-        const int left = std::clamp(centre - width / 2, scaleWidth_, width() - width);
-        painter.drawText(QRect(left, 0, width, scaleHeight_ - kScaleGap / 2),
+        const int left = std::clamp(centre - textWidth / 2, scaleWidth_, width() - textWidth);
+        painter.drawText(QRect(left, 0, textWidth, scaleHeight_ - kScaleGap / 2),
                          Qt::AlignHCenter | Qt::AlignBottom, text);
     }
 }

@@ -276,4 +276,23 @@ TEST(TransferTest, ANewTestStartsATransferFromACleanSet) {
     EXPECT_EQ(set, ThresholdSet());
 }
 
+// A cancelled transfer delivers nothing and must not wipe what was typed.
+TEST(TransferTest, TypedThresholdsStayUnlessTheTransferDelivers) {
+    ThresholdSet typed;
+    typed.air[0] = QStringLiteral(" 20");
+    ThresholdSet prepared = typed;
+    PrepareTransfer(prepared, true);
+
+    ThresholdSet cancelled = prepared;
+    ThresholdSet kept = typed;
+    EXPECT_FALSE(TakeTransferResult(kept, prepared, cancelled));
+    EXPECT_EQ(kept, typed);
+
+    ThresholdSet delivered = prepared;
+    delivered.air[4] = QStringLiteral(" 35");
+    EXPECT_TRUE(TakeTransferResult(kept, prepared, delivered));
+    EXPECT_EQ(kept, delivered);
+    EXPECT_EQ(kept.air[0], kNoResult); // a new test's transfer replaces the whole set
+}
+
 } // namespace

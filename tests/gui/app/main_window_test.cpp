@@ -196,9 +196,11 @@ private slots:
         settings.UserName = QStringLiteral("ann");
         TFrmAbout about(settings, window.get());
         const QStringList lines = about.lines();
-        const QStringList labels = {"Physical memory: ",  "Memory in use: ", "Version ",
-                                    "Created ",           "Computer: ",      "User: ann",
-                                    "Operating system: ", "Data folder: ",   "Program folder: "};
+        QStringList labels;
+        for (const char* label :
+             {"Physical memory: ", "Memory in use: ", "Version ", "Created ",
+              "Computer: ", "User: ann", "Operating system: ", "Data folder: ", "Program folder: "})
+            labels << QString::fromLatin1(label);
         QCOMPARE(lines.size(), labels.size());
         for (int i = 0; i < labels.size(); ++i)
             QVERIFY2(lines[i].startsWith(labels[i]), qPrintable(lines[i]));

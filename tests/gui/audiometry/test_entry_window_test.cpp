@@ -280,8 +280,12 @@ private slots:
     void aBurstOfKeysAcrossBoxBoundaries_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QStringList>("boxes"); // air boxes 1, 2, 3 afterwards
-        const auto row = [](const char* name, const char* keys, QStringList boxes) {
-            QTest::newRow(name) << QString::fromLatin1(keys) << boxes;
+        const auto row = [](const char* name, const char* keys,
+                            std::initializer_list<const char*> boxes) {
+            QStringList texts;
+            for (const char* box : boxes)
+                texts << QString::fromLatin1(box);
+            QTest::newRow(name) << QString::fromLatin1(keys) << texts;
         };
         row("full then two", "11015\t", {"110", " 15", "---"});
         row("signs", "-10-5\t", {"-10", " -5", "---"});
@@ -308,8 +312,10 @@ private slots:
     // ones end with Tab, as a typist does.
     void everyKeyOfALongBurstLandsInItsBox() {
         open(QStringLiteral("A"));
-        const QStringList values = {"110", "15", "-10", "-5",  "20", "100", "5", "120",
-                                    "0",   "v",  "+5",  "---", "45", "V",   "-", "65"};
+        QStringList values;
+        for (const char* value : {"110", "15", "-10", "-5", "20", "100", "5", "120", "0", "v", "+5",
+                                  "---", "45", "V", "-", "65"})
+            values << QString::fromLatin1(value);
         QList<ThresholdBox*> order;
         for (int slot = 1; slot <= 22; ++slot)
             order << airBox(slot);
