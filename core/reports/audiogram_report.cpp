@@ -242,21 +242,26 @@ int countPages(ReportDocument& document) {
     QBuffer sink;
     sink.open(QIODevice::WriteOnly);
     QPdfWriter writer(&sink);
+    writer.setResolution(600);
     return RenderReport(document, writer);
 }
 
 // A set that runs a little over one page is fitted on it by drawing the chart smaller, down to
 // a size that still reads well; a longer set keeps its full chart and runs on over the pages.
+// The trial keeps a few millimetres in hand, as printers lay text out slightly differently.
 void fitOnOnePage(ReportDocument& document, ReportForm* chartForm, ChartFit& fit,
                   const QSize& piece) {
-    constexpr double kSmallestScale = 0.7;
-    if (!chartForm || chartForm->bands().empty() || countPages(document) <= 1)
+    constexpr double kSmallestScale = 0.55;
+    constexpr double kSlackMm = 4;
+    if (!chartForm || chartForm->bands().empty())
         return;
     Band& band = chartForm->bands().front();
-    for (double scale = 0.95; scale >= kSmallestScale - 1e-9; scale -= 0.05) {
+    for (double scale = 1.0; scale >= kSmallestScale - 1e-9; scale -= 0.05) {
         fit.scale = scale;
+        band.heightMm = chartBandHeight(piece, fit) + kSlackMm;
+        const bool fits = countPages(document) <= 1;
         band.heightMm = chartBandHeight(piece, fit);
-        if (countPages(document) <= 1)
+        if (fits)
             return;
     }
     fit.scale = 1;

@@ -18,6 +18,14 @@ using namespace reporttest;
 
 namespace {
 
+// The pages of a PDF's text, without the empty piece after the last page break.
+QStringList printedPages(const QString& path) {
+    QStringList pages = pdfPages(path);
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 const QString kAir = slotTexts({"10", "15", "20", "25", "25", "30", "35", "45", "55", "60", "65"},
                                {"15", "20", "20", "---", "30", "35", "40", "50", "60", "70", "V"});
 
@@ -123,7 +131,7 @@ TEST(AudiogramReport, EveryPieceInOrderWithItsTextsAndFields) {
     EXPECT_TRUE(lineWith(text, QStringLiteral("Approval #:")).contains(QStringLiteral("AP-778")));
     EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:")).contains(QStringLiteral("20/05/2024")));
     // The whole set fits on one page, its print line at the foot.
-    EXPECT_EQ(pdfPages(f.lastPath).size(), 1);
+    EXPECT_EQ(printedPages(f.lastPath).size(), 1);
     EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:")).contains(QStringLiteral("Page: 1")))
         << lineWith(text, QStringLiteral("Printed:")).toStdString();
     EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:"))
@@ -151,7 +159,7 @@ TEST(AudiogramReport, EveryPageHasTheFooterAndTheDoubleChartFitsOnOnePage) {
     for (const auto& c : cases) {
         auto tests = f.table({c.test});
         f.print(tests, dated(c.doubleChart));
-        const QStringList pages = pdfPages(f.lastPath);
+        const QStringList pages = printedPages(f.lastPath);
         ASSERT_EQ(pages.size(), c.pages);
         for (int i = 0; i < pages.size(); ++i) {
             const QString footer = lineWith(pages[i], QStringLiteral("Printed:"));
