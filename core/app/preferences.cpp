@@ -13,8 +13,7 @@ namespace {
 
 using TextField = std::function<QString&(Settings&)>;
 
-template <std::size_t N>
-TextField member(std::array<QString, N> Settings::*family, std::size_t i) {
+template <std::size_t N> TextField member(std::array<QString, N> Settings::*family, std::size_t i) {
     return [family, i](Settings& s) -> QString& { return (s.*family)[i]; };
 }
 
@@ -62,16 +61,12 @@ std::vector<PreferenceText> buildTexts() {
     addFamily(t, "EdtTestQuest", 40, 40, &Settings::TestQuests);
     // "Audiogram "
     add("EdtRepTitle", 60, 60, &Settings::RepTitle);
-    for (auto [name, field] : {std::pair{"EdtMemAL", &Settings::MemAL},
-                               std::pair{"EdtMemALM", &Settings::MemALM},
-                               std::pair{"EdtMemAR", &Settings::MemAR},
-                               std::pair{"EdtMemARM", &Settings::MemARM},
-                               std::pair{"EdtMemBL", &Settings::MemBL},
-                               std::pair{"EdtMemBLM", &Settings::MemBLM},
-                               std::pair{"EdtMemBR", &Settings::MemBR},
-                               std::pair{"EdtMemBRM", &Settings::MemBRM},
-                               std::pair{"EdtMemFF", &Settings::MemFF},
-                               std::pair{"EdtMemBino", &Settings::MemBino}})
+    for (auto [name, field] :
+         {std::pair{"EdtMemAL", &Settings::MemAL}, std::pair{"EdtMemALM", &Settings::MemALM},
+          std::pair{"EdtMemAR", &Settings::MemAR}, std::pair{"EdtMemARM", &Settings::MemARM},
+          std::pair{"EdtMemBL", &Settings::MemBL}, std::pair{"EdtMemBLM", &Settings::MemBLM},
+          std::pair{"EdtMemBR", &Settings::MemBR}, std::pair{"EdtMemBRM", &Settings::MemBRM},
+          std::pair{"EdtMemFF", &Settings::MemFF}, std::pair{"EdtMemBino", &Settings::MemBino}})
         add(name, 1, 1, field, true);
     // "Printing"
     add("EdtPdfPath", 0, 0, &Settings::PdfPath);
@@ -87,9 +82,7 @@ std::vector<PreferenceText> buildTexts() {
 std::vector<PreferenceFlag> buildFlags() {
     std::vector<PreferenceFlag> f;
     auto flag = [&f](const char* control, bool Settings::*m) {
-        f.push_back({QString::fromLatin1(control),
-                     [m](Settings& s) -> bool& { return s.*m; },
-                     {}});
+        f.push_back({QString::fromLatin1(control), [m](Settings& s) -> bool& { return s.*m; }, {}});
     };
     auto letter = [&f](const char* control, QString Settings::*m) {
         f.push_back({QString::fromLatin1(control), {}, member(m)});
@@ -266,8 +259,8 @@ void ChooseColourScheme(Settings& s, int scheme) {
 }
 
 QString ColourNumberText(const QColor& colour) {
-    const qint64 number = qint64(colour.red()) | (qint64(colour.green()) << 8) |
-                          (qint64(colour.blue()) << 16);
+    const qint64 number =
+        qint64(colour.red()) | (qint64(colour.green()) << 8) | (qint64(colour.blue()) << 16);
     return QString::number(number);
 }
 

@@ -35,7 +35,7 @@ const std::vector<PreferenceText>& PreferenceTexts();
 // A check box bound to a yes/no setting, or to a "Y"/"N" letter setting.
 struct PreferenceFlag {
     QString control;
-    std::function<bool&(Settings&)> flag;    // set for yes/no settings
+    std::function<bool&(Settings&)> flag;     // set for yes/no settings
     std::function<QString&(Settings&)> yesNo; // set for "Y"/"N" letters
 };
 const std::vector<PreferenceFlag>& PreferenceFlags();

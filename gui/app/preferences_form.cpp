@@ -109,8 +109,8 @@ void PreferencesForm::build(QWidget* host) {
         backupDrive->addItems(BackupDriveItems());
         backupDrive->lineEdit()->setMaxLength(kBackupPathLength);
         backupDrive->setMinimumContentsLength(12);
-        backupFolder = named(new QPushButton(QStringLiteral("Folder..."), general),
-                             "BtnBackupFolder");
+        backupFolder =
+            named(new QPushButton(QStringLiteral("Folder..."), general), "BtnBackupFolder");
         backupFolder->setToolTip(QStringLiteral("Choose a backup folder on this computer"));
         auto* backupRow = new QHBoxLayout;
         backupRow->addWidget(backupDrive, 1);
@@ -132,8 +132,8 @@ void PreferencesForm::build(QWidget* host) {
             colourScheme->addItem(scheme.caption);
         form->addRow(QStringLiteral("Colour Scheme"), colourScheme);
 
-        configureSpelling = named(new QPushButton(QStringLiteral("Configure"), general),
-                                  "BtnConfigure");
+        configureSpelling =
+            named(new QPushButton(QStringLiteral("Configure"), general), "BtnConfigure");
         auto* spellRow = new QHBoxLayout;
         spellRow->addWidget(check("ChkLiveSpell", QStringLiteral("Live spell")));
         spellRow->addWidget(configureSpelling);
@@ -204,12 +204,15 @@ void PreferencesForm::build(QWidget* host) {
             note(QStringLiteral("This information will appear on your audiograms and reports"),
                  practice));
         auto* form = new QFormLayout;
-        const std::pair<const char*, const char*> rows[] = {
-            {"Business Name", "EdtLicencee"}, {"Street 1", "EdtStreet1"},
-            {"Street 2", "EdtStreet2"},       {"Suburb", "EdtCity"},
-            {"Postcode", "EdtZip"},           {"Telephone", "EdtTel"},
-            {"Fax", "EdtFax"},                {"ABN", "EdtABN"},
-            {"Email", "EdtEmail"}};
+        const std::pair<const char*, const char*> rows[] = {{"Business Name", "EdtLicencee"},
+                                                            {"Street 1", "EdtStreet1"},
+                                                            {"Street 2", "EdtStreet2"},
+                                                            {"Suburb", "EdtCity"},
+                                                            {"Postcode", "EdtZip"},
+                                                            {"Telephone", "EdtTel"},
+                                                            {"Fax", "EdtFax"},
+                                                            {"ABN", "EdtABN"},
+                                                            {"Email", "EdtEmail"}};
         for (const auto& [label, name] : rows)
             form->addRow(latin(label), box(name));
         headerFont = named(new QLabel(QStringLiteral("Header Font"), practice), "LblHeaderFont");
@@ -241,8 +244,7 @@ void PreferencesForm::build(QWidget* host) {
         statusForm->addRow(QStringLiteral("Default Status"), defaultStatus);
         statusForm->addRow(
             check("ChkStatusCompulsory", QStringLiteral("Make entry of Status compulsory")));
-        statusForm->addRow(
-            check("ChkUpperNam", QStringLiteral("Save Employee name in Uppercase")));
+        statusForm->addRow(check("ChkUpperNam", QStringLiteral("Save Employee name in Uppercase")));
         statusGrid->addLayout(statusForm, int(codes.size()), 0, 1, 2);
         grid->addWidget(status, 0, 0, 2, 1);
 
@@ -312,8 +314,8 @@ void PreferencesForm::build(QWidget* host) {
         auto* normalGrid = new QGridLayout(normalBox);
         normalGrid->addWidget(note(QStringLiteral("Enter Normal values in 5dB steps"), normalBox),
                               0, 0, 1, 4);
-        normalGrid->addWidget(note(QStringLiteral("Values recommended by NAL"), normalBox), 1, 2,
-                              1, 2);
+        normalGrid->addWidget(note(QStringLiteral("Values recommended by NAL"), normalBox), 1, 2, 1,
+                              2);
         for (int i = 0; i < kNormalCount; ++i) {
             auto* edit = new QLineEdit(normalBox);
             edit->setObjectName(QStringLiteral("EdtNormal%1").arg(i + 1));

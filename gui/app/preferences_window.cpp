@@ -115,8 +115,7 @@ void TFrmSetupC::wire() {
         if (index >= 0 && index < int(choices.size()))
             form_.dateFormatValue->setText(choices[std::size_t(index)].value);
     });
-    connect(form_.backupDrive, &QComboBox::currentTextChanged, this,
-            &TFrmSetupC::showBackupFolder);
+    connect(form_.backupDrive, &QComboBox::currentTextChanged, this, &TFrmSetupC::showBackupFolder);
     connect(form_.backupFolder, &QPushButton::clicked, this, &TFrmSetupC::backupFolderClicked);
     connect(form_.configureSpelling, &QPushButton::clicked, this, &TFrmSetupC::spellingClicked);
     connect(form_.xmlPathButton, &QPushButton::clicked, this, [this] {
@@ -262,10 +261,9 @@ void TFrmSetupC::colourSchemeChosen(int index) {
 
 void TFrmSetupC::showBackupFolder() {
     const QString folder = LocalFolder(form_.backupDrive->currentText(), settings_.DataFolder);
-    form_.backupFolderShown->setText(folder.isEmpty()
-                                         ? QString()
-                                         : QStringLiteral("On this computer: ") +
-                                               QDir::toNativeSeparators(folder));
+    form_.backupFolderShown->setText(folder.isEmpty() ? QString()
+                                                      : QStringLiteral("On this computer: ") +
+                                                            QDir::toNativeSeparators(folder));
 }
 
 void TFrmSetupC::backupFolderClicked() {
@@ -306,8 +304,7 @@ void TFrmSetupC::normalColourClicked() {
 
 void TFrmSetupC::folderInto(const QString& control, const QString& caption) {
     QLineEdit* box = form_.text(control);
-    const QString folder =
-        chooseFolder(caption, LocalFolder(box->text(), settings_.DataFolder));
+    const QString folder = chooseFolder(caption, LocalFolder(box->text(), settings_.DataFolder));
     if (!folder.isEmpty())
         box->setText(QDir::toNativeSeparators(folder));
 }

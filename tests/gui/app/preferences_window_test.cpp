@@ -112,8 +112,9 @@ private:
         window = std::make_unique<TFrmSetupC>(settings, prompter);
         window->setSessionLog(log);
         window->setPassword = [this](PasswordKind kind) {
-            SetPassword(settings, kind, kind == PasswordKind::Master ? QStringLiteral("BOSS")
-                                                                     : QStringLiteral("CLERK"));
+            SetPassword(settings, kind,
+                        kind == PasswordKind::Master ? QStringLiteral("BOSS")
+                                                     : QStringLiteral("CLERK"));
         };
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -122,9 +123,7 @@ private:
     template <typename W> W* find(const char* name) const {
         return window->findChild<W*>(QString::fromLatin1(name));
     }
-    QLineEdit* box(const QString& name) const {
-        return window->findChild<QLineEdit*>(name);
-    }
+    QLineEdit* box(const QString& name) const { return window->findChild<QLineEdit*>(name); }
 
     void save() {
         find<QPushButton>("BtnSave")->click();
@@ -162,10 +161,10 @@ private slots:
         openWindow();
         QCOMPARE(window->windowTitle(), QStringLiteral(" - Preferences"));
         const QStringList pageTitles = {
-            QStringLiteral("Options "),   QStringLiteral("Practice Details "),
+            QStringLiteral("Options "),      QStringLiteral("Practice Details "),
             QStringLiteral("Client Data  "), QStringLiteral("Test Data   "),
-            QStringLiteral("Audiogram "), QStringLiteral("Printing"),
-            QStringLiteral("Signature"),  QStringLiteral("Tags         "),
+            QStringLiteral("Audiogram "),    QStringLiteral("Printing"),
+            QStringLiteral("Signature"),     QStringLiteral("Tags         "),
             QStringLiteral("Export data")};
         auto* pages = find<QTabWidget>("PageControl");
         QCOMPARE(pages->count(), pageTitles.size());
@@ -219,8 +218,8 @@ private slots:
         QCOMPARE(r.StatusNames[0], QStringLiteral("Noise exposed"));
         QCOMPARE(iniValue(settings.SystemFilePath, "Status", "Status6"),
                  expected[QStringLiteral("EdtStatus6")]);
-        QCOMPARE(r.Zip.size(), 10);  // box 30, field 10
-        QCOMPARE(r.Tel.size(), 13);  // box 14, field 13
+        QCOMPARE(r.Zip.size(), 10); // box 30, field 10
+        QCOMPARE(r.Tel.size(), 13); // box 14, field 13
         QCOMPARE(r.MemAL, QStringLiteral("X"));
     }
 
@@ -585,7 +584,7 @@ private slots:
                 return;
             dialog->selectFile(next);
             next.clear();
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept
         });
         timer.start(10);
         const std::pair<QPushButton*, const char*> reports[] = {
