@@ -80,6 +80,8 @@ void PreferencesForm::build(QWidget* host) {
         if (binding.boxLength > 0)
             box->setMaxLength(binding.boxLength);
         box->setReadOnly(binding.readOnly);
+        // Fixed names look fixed.
+        box->setEnabled(!binding.readOnly);
         texts[binding.control] = box;
     }
     for (const auto& binding : PreferenceFlags()) {
@@ -96,6 +98,8 @@ void PreferencesForm::build(QWidget* host) {
 
     auto* layout = new QVBoxLayout(host);
     pages = named(new QTabWidget(host), "PageControl");
+    // Every page's tab in view: the window is as wide as the tab row.
+    pages->setUsesScrollButtons(false);
     layout->addWidget(pages, 1);
 
     // --- "Options "
@@ -312,10 +316,10 @@ void PreferencesForm::build(QWidget* host) {
         auto* grid = new QGridLayout(audiogram);
         auto* normalBox = new QGroupBox(QStringLiteral("Normal values"), audiogram);
         auto* normalGrid = new QGridLayout(normalBox);
-        normalGrid->addWidget(note(QStringLiteral("Enter Normal values in 5dB steps"), normalBox),
-                              0, 0, 1, 4);
-        normalGrid->addWidget(note(QStringLiteral("Values recommended by NAL"), normalBox), 1, 2, 1,
-                              2);
+        normalGrid->addWidget(
+            caption(QStringLiteral("Enter Normal values in 5dB steps"), normalBox), 0, 0, 1, 3);
+        normalGrid->addWidget(caption(QStringLiteral("Values recommended by NAL"), normalBox), 1, 1,
+                              1, 2, Qt::AlignRight);
         for (int i = 0; i < kNormalCount; ++i) {
             auto* edit = new QLineEdit(normalBox);
             edit->setObjectName(QStringLiteral("EdtNormal%1").arg(i + 1));
@@ -327,25 +331,53 @@ void PreferencesForm::build(QWidget* host) {
                                   i + 2, 0);
             normalGrid->addWidget(edit, i + 2, 1);
             normalGrid->addWidget(
-                caption(QString::number(RecommendedNormals()[std::size_t(i)]), normalBox), i + 2,
-                2);
+                caption(QString::number(RecommendedNormals()[std::size_t(i)]), normalBox), i + 2, 2,
+                Qt::AlignRight);
         }
         normalColour =
             named(new QPushButton(QStringLiteral("Colour"), normalBox), "BtnNormalColour");
+        normalColour->setToolTip(QStringLiteral("Colour of the normal area"));
         normalGrid->addWidget(normalColour, kNormalCount + 2, 0, 1, 3);
-        grid->addWidget(normalBox, 0, 0, 3, 1);
+        normalGrid->setRowStretch(kNormalCount + 3, 1);
+        grid->addWidget(normalBox, 0, 0, 2, 1);
 
         sampleChart = named(new ReadOnlyAudiogram(audiogram), "ChartSample");
         grid->addWidget(sampleChart, 0, 1);
 
+        auto* symbols = new QGroupBox(QStringLiteral("Graph symbols"), audiogram);
+        auto* symbolGrid = new QGridLayout(symbols);
+        const char* const columns[] = {"Air", "Air masked", "Bone", "Bone masked"};
+        for (int c = 0; c < 4; ++c)
+            symbolGrid->addWidget(caption(latin(columns[c]), symbols), c + 1, 0);
+        const char* const left[] = {"EdtMemAL", "EdtMemALM", "EdtMemBL", "EdtMemBLM"};
+        const char* const right[] = {"EdtMemAR", "EdtMemARM", "EdtMemBR", "EdtMemBRM"};
+        symbolGrid->addWidget(caption(QStringLiteral("Left"), symbols), 0, 1);
+        symbolGrid->addWidget(caption(QStringLiteral("Right"), symbols), 0, 2);
+        for (int c = 0; c < 4; ++c) {
+            symbolGrid->addWidget(box(left[c]), c + 1, 1);
+            symbolGrid->addWidget(box(right[c]), c + 1, 2);
+        }
+        symbolGrid->addWidget(caption(QStringLiteral("Free Field"), symbols), 5, 0);
+        symbolGrid->addWidget(box("EdtMemFF"), 5, 1);
+        symbolGrid->addWidget(caption(QStringLiteral("Binaural "), symbols), 6, 0);
+        symbolGrid->addWidget(box("EdtMemBino"), 6, 1);
+        symbolGrid->setRowStretch(7, 1);
+        for (const char* name : {"EdtMemAL", "EdtMemALM", "EdtMemAR", "EdtMemARM", "EdtMemBL",
+                                 "EdtMemBLM", "EdtMemBR", "EdtMemBRM", "EdtMemFF", "EdtMemBino"})
+            box(name)->setMaximumWidth(box(name)->fontMetrics().horizontalAdvance(u'W') * 3);
+        grid->addWidget(symbols, 0, 2);
+
         auto* print = new QGroupBox(audiogram);
         auto* printForm = new QFormLayout(print);
         printForm->addRow(QStringLiteral("Test Report Title"), box("EdtRepTitle"));
-        printForm->addRow(check("ChkPrintLoss", QStringLiteral("Print Percentage loss")));
-        printForm->addRow(check("ChkPrintGraph", QStringLiteral("Print Audiogram")));
-        printForm->addRow(check("ChkPrintNormal", QStringLiteral("Print normals")));
-        printForm->addRow(check("ChkClientQuestions", QStringLiteral("Print Client qestions")));
-        printForm->addRow(check("ChkTestQuestions", QStringLiteral("Print Test qestions")));
+        auto* checks = new QGridLayout;
+        checks->addWidget(check("ChkPrintLoss", QStringLiteral("Print Percentage loss")), 0, 0);
+        checks->addWidget(check("ChkPrintGraph", QStringLiteral("Print Audiogram")), 1, 0);
+        checks->addWidget(check("ChkPrintNormal", QStringLiteral("Print normals")), 2, 0);
+        checks->addWidget(check("ChkClientQuestions", QStringLiteral("Print Client qestions")), 0,
+                          1);
+        checks->addWidget(check("ChkTestQuestions", QStringLiteral("Print Test qestions")), 1, 1);
+        printForm->addRow(checks);
         singleGraph =
             named(new QRadioButton(QStringLiteral("Single audiogram"), print), "RbSingleGraph");
         doubleGraph =
@@ -353,35 +385,12 @@ void PreferencesForm::build(QWidget* host) {
         auto* graphRow = new QHBoxLayout;
         graphRow->addWidget(singleGraph);
         graphRow->addWidget(doubleGraph);
-        graphRow->addStretch();
+        graphRow->addWidget(
+            note(QStringLiteral("Free field will always print on single audiogram"), print), 1);
         printForm->addRow(graphRow);
-        printForm->addRow(
-            note(QStringLiteral("Free field will always print on single audiogram"), print));
-        grid->addWidget(print, 1, 1);
-
-        auto* symbols = new QGroupBox(QStringLiteral("Graph symbols"), audiogram);
-        auto* symbolGrid = new QGridLayout(symbols);
-        const char* const columns[] = {"Air", "Air masked", "Bone", "Bone masked"};
-        for (int c = 0; c < 4; ++c)
-            symbolGrid->addWidget(caption(latin(columns[c]), symbols), 0, c + 1);
-        const char* const left[] = {"EdtMemAL", "EdtMemALM", "EdtMemBL", "EdtMemBLM"};
-        const char* const right[] = {"EdtMemAR", "EdtMemARM", "EdtMemBR", "EdtMemBRM"};
-        symbolGrid->addWidget(caption(QStringLiteral("Left"), symbols), 1, 0);
-        symbolGrid->addWidget(caption(QStringLiteral("Right"), symbols), 2, 0);
-        for (int c = 0; c < 4; ++c) {
-            symbolGrid->addWidget(box(left[c]), 1, c + 1);
-            symbolGrid->addWidget(box(right[c]), 2, c + 1);
-        }
-        symbolGrid->addWidget(caption(QStringLiteral("Free Field"), symbols), 3, 0);
-        symbolGrid->addWidget(box("EdtMemFF"), 3, 1);
-        symbolGrid->addWidget(caption(QStringLiteral("Binaural "), symbols), 3, 2);
-        symbolGrid->addWidget(box("EdtMemBino"), 3, 3);
-        for (const char* name : {"EdtMemAL", "EdtMemALM", "EdtMemAR", "EdtMemARM", "EdtMemBL",
-                                 "EdtMemBLM", "EdtMemBR", "EdtMemBRM", "EdtMemFF", "EdtMemBino"})
-            box(name)->setMaximumWidth(box(name)->fontMetrics().horizontalAdvance(u'W') * 3);
-        grid->addWidget(symbols, 2, 1);
+        grid->addWidget(print, 1, 1, 1, 2);
         grid->setColumnStretch(1, 1);
-        grid->setRowStretch(3, 1);
+        grid->setRowStretch(2, 1);
     }
 
     // --- "Printing"

@@ -94,7 +94,7 @@ TFrmSetupC::TFrmSetupC(Settings& settings, Prompter& prompter, QWidget* parent)
     wire();
     applyColours();
     form_.pages->setCurrentIndex(0);
-    resize(sizeHint().expandedTo(QSize(720, 520)));
+    resize(sizeHint().expandedTo(QSize(760, 600)));
 }
 
 TFrmSetupC::~TFrmSetupC() = default;
