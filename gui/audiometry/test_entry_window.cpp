@@ -88,6 +88,10 @@ struct TFrmTeAddC::Private : TestEntryForm {
     MouseDrawMode drawMode = MouseDrawMode::Off;
     TestDraft entry;
     MemoryTestRow& draft = entry.row;
+    // The test as the window opened it, to tell whether anything was typed since.
+    MemoryTestRow openedDraft;
+    ThresholdSet openedThresholds;
+    QString openedMemo;
     AudiogramChartSettings chartSettings;
 
     Private(TFrmTeAddC* window, const EntryRequest& entryRequest, TDM& data, Settings& s,
@@ -141,6 +145,8 @@ struct TFrmTeAddC::Private : TestEntryForm {
     void recalculate();
     void saveTest();
     void cancelTest();
+    // Whether the tester has put anything into the new test since the window opened.
+    bool anythingTyped();
     void cancelRow();
 };
 
@@ -359,6 +365,10 @@ void TFrmTeAddC::Private::activate() {
     editor->setReadOnly(isView());
     loading = false;
     active = true;
+    refreshSetFromBoxes();
+    openedThresholds = currentThresholdSet();
+    openedDraft = draft;
+    openedMemo = editor->memoText();
     redraw();
 }
 
@@ -529,11 +539,17 @@ void TFrmTeAddC::Private::transfer() {
     ThresholdSet& set = currentThresholdSet();
     if (action == TransferAction::NoWindow || action == TransferAction::Hidden)
         return;
+    // The transfer fills a prepared copy: cancelled, or with nothing received, it leaves the
+    // typed thresholds as they were.
+    ThresholdSet prepared = set;
     if (action != TransferAction::TakeBoxes)
-        PrepareTransfer(set, isNew());
+        PrepareTransfer(prepared, isNew());
+    ThresholdSet received = prepared;
     const QString keptMode = settings.EntryMode;
-    RunTransfer(q, transferSettings, set);
+    RunTransfer(q, transferSettings, received);
     settings.EntryMode = keptMode;
+    if (!TakeTransferResult(set, prepared, received) && action != TransferAction::TakeBoxes)
+        return;
     if (freeField())
         ApplyFreeFieldToSet(set);
     showBoxes(set);
@@ -680,6 +696,20 @@ void TFrmTeAddC::Private::cancelTest() {
     q->QDialog::reject();
 }
 
+bool TFrmTeAddC::Private::anythingTyped() {
+    refreshSetFromBoxes();
+    if (currentThresholdSet() != openedThresholds || editor->memoText() != openedMemo)
+        return true;
+    for (const FieldSpec& field : TableSpecFor(TableId::Test).fields) {
+        const bool differs = field.kind == FieldKind::Date
+                                 ? draft.date(field.name) != openedDraft.date(field.name)
+                                 : draft.text(field.name) != openedDraft.text(field.name);
+        if (differs && field.name != testfield::MEMO)
+            return true;
+    }
+    return false;
+}
+
 void TFrmTeAddC::Private::cancelRow() {
     active = false;
     AbandonTestDraft(dm, entry);
@@ -706,6 +736,11 @@ TFrmTeAddC::TFrmTeAddC(const EntryRequest& request, TDM& dm, Settings& settings,
     d.captionQuestions();
     const QStringList typeCaptions(d.settings.TestTypes.begin(), d.settings.TestTypes.end());
     FillCodeCombo(d.testType, testTypes(typeCaptions));
+    // The code lists show their longest caption whole ("Yearly test", "Free field (VROA)").
+    for (QComboBox* codes : {d.testType, d.stimulus}) {
+        codes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        codes->setMinimumWidth(codes->sizeHint().width());
+    }
     d.fillLookups();
     d.setTabOrder();
 
@@ -770,8 +805,11 @@ void TFrmTeAddC::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// The close box: an active window drops its changes without asking.
+// The close box asks as Cancel does before a typed new test is thrown away.
 void TFrmTeAddC::reject() {
+    if (d_->active && d_->isNew() && d_->anythingTyped() &&
+        !d_->prompter.confirm(QStringLiteral("Are you sure ?") + u'\n', PromptIcon::Question))
+        return;
     if (d_->active) {
         d_->settings.EntryMode = QStringLiteral(" ");
         d_->cancelRow();

@@ -132,6 +132,17 @@ QWidget* DataEntryForm::buildRightPanel() {
     search->addRow(surnameLabel, surnameSearch);
     search->addRow(nameLabel, nameSearch);
     layout->addLayout(search);
+    // "Not Found" shows here instead of in a message box, which would take the next key typed.
+    notFound = Label("Not Found");
+    notFound->setObjectName(QStringLiteral("LblNotFound"));
+    QPalette warning = notFound->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    notFound->setPalette(warning);
+    QSizePolicy keepRoom = notFound->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    notFound->setSizePolicy(keepRoom);
+    notFound->hide();
+    layout->addWidget(notFound);
 
     searchButton = Button("BtnSearch", "Search   ");
     order = new QComboBox;

@@ -40,6 +40,7 @@ struct DataEntryForm {
     QLabel* nameLabel = nullptr;
     QLineEdit* surnameSearch = nullptr;
     QLineEdit* nameSearch = nullptr;
+    QLabel* notFound = nullptr;
     QPushButton* searchButton = nullptr;
     QComboBox* order = nullptr;
     QLabel* tagPicture = nullptr;

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -551,9 +552,9 @@ bool TFrmDataIn::seekClient(const QString& key) {
         return false;
     const quint32 remembered = clientTableUsable() ? t.recNo() : 0;
     const bool found = t.seek(key, true);
+    form_.notFound->setVisible(!found);
     if (!found) {
         prompter_.beep();
-        prompter_.inform(QStringLiteral("Not Found"));
         if (remembered != 0)
             t.goTo(remembered);
         else
@@ -725,6 +726,7 @@ void TFrmDataIn::addClient() {
 void TFrmDataIn::addTest() {
     if (!clientTableUsable()) {
         prompter_.beep();
+        prompter_.inform(QStringLiteral("No client selected"));
         return;
     }
     if (clientText(cf::ID).trimmed().isEmpty()) {
@@ -841,15 +843,24 @@ void TFrmDataIn::BtnPrintClick() {
 }
 
 void TFrmDataIn::printReport(int which) {
-    if (!clientTableUsable())
+    // The panel goes before the report runs, whatever its destination.
+    showPrintPanel(false);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!clientTableUsable()) {
+        prompter_.beep();
+        prompter_.inform(QStringLiteral("No client selected"));
         return;
+    }
     DataTable& client = dm_.TableClient;
     DataTestTable tests(dm_.TableTest, settings_.CurrentClientId);
     static const QString suffixes[] = {QStringLiteral("_Test.pdf"), QStringLiteral("_Loss.pdf"),
                                        QStringLiteral("_RepCard.pdf")};
     static const QString titles[] = {QStringLiteral("Audiogram"), QStringLiteral("% Loss"),
                                      QStringLiteral("Report card")};
-    PdfRequest pdf{client.text(cf::NAME), client.text(cf::SURNAME), suffixes[which], titles[which]};
+    static const PdfReportKind kinds[] = {PdfReportKind::AudiogramSet, PdfReportKind::LossReport,
+                                          PdfReportKind::ReportCard};
+    PdfRequest pdf{client.text(cf::NAME), client.text(cf::SURNAME), suffixes[which], titles[which],
+                   kinds[which]};
     auto destination = MakeReportDestination(printPanel_->target(), settings_, pdf, this);
     ReportOutcome outcome;
     try {
@@ -893,6 +904,18 @@ void TFrmDataIn::showEvent(QShowEvent* event) {
     showTagIndicators();
     showVerdicts();
     form_.surnameSearch->setFocus();
+}
+
+// Escape closes the tag panel when it is open, and otherwise nothing: the window ends only
+// through "Exit" or its close box.
+void TFrmDataIn::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (tagPanelOpen_)
+            closeTagPanel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrmDataIn::closeEvent(QCloseEvent* event) {

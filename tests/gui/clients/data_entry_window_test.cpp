@@ -253,6 +253,13 @@ private slots:
         clients().setActiveTag(QStringLiteral("NAME"));
         clients().first();
         clients().skip(40);
+        // Key clicks type plain letters only.
+        const auto typeable = [](const QString& text) {
+            return std::all_of(text.begin(), text.end(),
+                               [](QChar c) { return c.unicode() < 128 && c.isLetter(); });
+        };
+        while (!typeable(clients().text(QStringLiteral("SURNAME")).trimmed()))
+            clients().next();
         const QString surname = clients().text(QStringLiteral("SURNAME")).trimmed();
         const QString name = clients().text(QStringLiteral("NAME")).trimmed();
         const QString status = clients().text(QStringLiteral("STATUS")).trimmed();
@@ -298,13 +305,25 @@ private slots:
         QCOMPARE(clients().text(QStringLiteral("SURNAME")).trimmed(), surname);
         QCOMPARE(clients().text(QStringLiteral("NAME")).trimmed(), name);
 
-        // A text no key begins with: "Not Found", the record stays.
+        // A text no key begins with: "Not Found" beside the box, the record stays, and the
+        // keys typed after it still land in the box (no message box takes them).
         const quint32 before = clients().recNo();
         prompter.clear();
+        auto* notFound = window->findChild<QLabel*>(QStringLiteral("LblNotFound"));
+        QVERIFY(!notFound->isVisible());
         surnameSearch()->clear();
-        QTest::keyClicks(surnameSearch(), QStringLiteral("~"));
-        QCOMPARE(prompter.lastText(), QStringLiteral("Not Found"));
-        QCOMPARE(prompter.beeps, 1);
+        QTest::keyClicks(surnameSearch(), QStringLiteral("~ab"));
+        QCOMPARE(surnameSearch()->text(), QStringLiteral("~ab"));
+        QVERIFY(notFound->isVisible());
+        QCOMPARE(notFound->text(), QStringLiteral("Not Found"));
+        QVERIFY(prompter.shown.empty());
+        QCOMPARE(prompter.beeps, 3);
+        QCOMPARE(clients().recNo(), before);
+        // Finding a client again takes the note away.
+        surnameSearch()->setText(surname);
+        nameSearch()->clear();
+        QTest::keyClicks(nameSearch(), name);
+        QVERIFY(!notFound->isVisible());
         QCOMPARE(clients().recNo(), before);
 
         // The Name field with an empty Surname field only beeps.
@@ -346,6 +365,15 @@ private slots:
         QCOMPARE(tagIndicator1()->text(), QStringLiteral("Medical referral"));
         QCOMPARE(tagIndicator2()->text(), QStringLiteral("Hearing loss claim"));
         QVERIFY(tagIndicator2()->isVisible());
+
+        // Escape closes the open tag panel, not the window; with the panel shut it does nothing.
+        window->BtnTagClick();
+        QVERIFY(tagPanel()->isVisible());
+        QTest::keyClick(tag1Combo(), Qt::Key_Escape);
+        QVERIFY(!tagPanel()->isVisible());
+        QVERIFY(!clients().isEditing());
+        QTest::keyClick(surnameSearch(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
 
         // "No tag" clears both and hides the indicators.
         window->BtnTagClick();
@@ -533,13 +561,16 @@ private slots:
         };
         for (auto* button : {printPanel()->audiogramButton(), printPanel()->lossButton(),
                              printPanel()->reportCardButton()}) {
+            window->BtnPrintClick();
             button->click();
+            QVERIFY(!printPanel()->isVisible()); // gone before the report ran
             QCOMPARE(tests().recNo(), test);
             QCOMPARE(testGrid()->tableModel()->recnoAt(currentRow(testView)), test);
         }
         QCOMPARE(closer.opened, 3);
         QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
         QCOMPARE(titles.count(QStringLiteral("QPrintPreviewDialog")), 3);
+        window->BtnPrintClick();
         printPanel()->closeButton()->click();
         QVERIFY(!printPanel()->isVisible());
     }
