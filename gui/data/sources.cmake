@@ -3,5 +3,6 @@ target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/data_grid.cpp
     ${CMAKE_CURRENT_LIST_DIR}/date_field.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lookup_combo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/panel_colour.cpp
     ${CMAKE_CURRENT_LIST_DIR}/reindex_window.cpp
 )
