@@ -137,8 +137,8 @@ LabelFont LabelFontFromSettings(const Settings& settings, bool envelope) {
         font.family = settings.LabelFont.trimmed();
     font.namePoints = envelope ? EnvelopeNameFontPoints(settings.LabelFontSize)
                                : LabelNameFontPoints(settings.LabelFontSize);
-    font.nameBold = settings.LabelBoldName.trimmed().compare(QStringLiteral("Y"),
-                                                             Qt::CaseInsensitive) == 0;
+    font.nameBold =
+        settings.LabelBoldName.trimmed().compare(QStringLiteral("Y"), Qt::CaseInsensitive) == 0;
     return font;
 }
 
@@ -151,15 +151,14 @@ std::array<QString, 5> SingleClientAddressLines(const AddressFields& client) {
 
 AddressFields AddressFieldsFrom(const TestRow& client) {
     using namespace clientfield;
-    return {client.text(NAME),  client.text(SURNAME), client.text(STREET),
-            client.text(CITY),  client.text(STATE),   client.text(ZIP)};
+    return {client.text(NAME), client.text(SURNAME), client.text(STREET),
+            client.text(CITY), client.text(STATE),   client.text(ZIP)};
 }
 
 ClientLabelAddress ClientLabelAddressFrom(const TestRow& client) {
     using namespace clientfield;
-    return {client.text(TITLE),   client.text(NAME), client.text(SURNAME),
-            client.text(STREET),  client.text(STREET2), client.text(CITY),
-            client.text(STATE),   client.text(ZIP)};
+    return {client.text(TITLE),   client.text(NAME), client.text(SURNAME), client.text(STREET),
+            client.text(STREET2), client.text(CITY), client.text(STATE),   client.text(ZIP)};
 }
 
 static QString listCityLine(const ClientLabelAddress& c) {

@@ -47,10 +47,9 @@ PageSetupEntries PageSetupEntriesFrom(const Settings& s, const QStringList& merg
     e.envelopeTop = number(s.EnvelopeTopMargin);
     e.envelopeLeft = number(s.EnvelopeLeftMargin);
     e.verticalOffset = number(s.LabelVOffset);
-    e.paperSize =
-        s.PaperSize.trimmed().compare(QStringLiteral("Letter"), Qt::CaseInsensitive) == 0
-            ? QStringLiteral("Letter")
-            : QStringLiteral("A4");
+    e.paperSize = s.PaperSize.trimmed().compare(QStringLiteral("Letter"), Qt::CaseInsensitive) == 0
+                      ? QStringLiteral("Letter")
+                      : QStringLiteral("A4");
     e.reportFont = s.ReportFont.trimmed();
     e.listFont = s.ListFont.trimmed();
     e.labelFont = s.LabelFont.trimmed();
@@ -263,8 +262,8 @@ void MoveSelectedField(MergeFieldLists& l, int step) {
     l.selectedRow = to;
 }
 
-ActionOutcome SavePageSetup(const PageSetupEntries& entries, Settings& settings,
-                            Prompter& prompter, const std::function<void(int)>& gauge) {
+ActionOutcome SavePageSetup(const PageSetupEntries& entries, Settings& settings, Prompter& prompter,
+                            const std::function<void(int)>& gauge) {
     const auto show = [&gauge](int value) {
         if (gauge)
             gauge(value);
@@ -282,13 +281,17 @@ ActionOutcome SavePageSetup(const PageSetupEntries& entries, Settings& settings,
         allWritten = false;
     }
     if (!SaveWorkstationSettings(settings, settings.WorkstationIniPath)) {
-        prompter.ask({QStringLiteral("IniFile Write Error"), {}, PromptIcon::Warning,
+        prompter.ask({QStringLiteral("IniFile Write Error"),
+                      {},
+                      PromptIcon::Warning,
                       unsigned(PromptButton::Cancel)});
         allWritten = false;
     }
     show(60);
     if (!SaveSystemSettings(settings, settings.SystemFilePath)) {
-        prompter.ask({QStringLiteral("CfgFile Write Error"), {}, PromptIcon::Warning,
+        prompter.ask({QStringLiteral("CfgFile Write Error"),
+                      {},
+                      PromptIcon::Warning,
                       unsigned(PromptButton::Cancel)});
         allWritten = false;
     }

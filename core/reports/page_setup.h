@@ -89,7 +89,7 @@ void MoveSelectedField(MergeFieldLists& lists, int step);
 // its warning ("IniFile Write Error", "CfgFile Write Error", or the MERGE.CFG reason) and the
 // outcome is Failed (already shown). An entry that is not a number refuses with its message
 // and writes nothing.
-ActionOutcome SavePageSetup(const PageSetupEntries& entries, Settings& settings,
-                            Prompter& prompter, const std::function<void(int)>& gauge = {});
+ActionOutcome SavePageSetup(const PageSetupEntries& entries, Settings& settings, Prompter& prompter,
+                            const std::function<void(int)>& gauge = {});
 
 } // namespace zentora

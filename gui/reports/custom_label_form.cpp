@@ -35,8 +35,10 @@ QSpinBox* spin(const char* name, int low, int high) {
 } // namespace
 
 void CustomLabelForm::build(QWidget* host) {
-    auto* intro = new QLabel(QStringLiteral("Labels will print where you choose on the sheet of labels"));
-    auto* order = new QLabel(QStringLiteral("Labels print down column 1,    then down column 2 etc..."));
+    auto* intro =
+        new QLabel(QStringLiteral("Labels will print where you choose on the sheet of labels"));
+    auto* order =
+        new QLabel(QStringLiteral("Labels print down column 1,    then down column 2 etc..."));
     sheet = named(new QFrame, "pnlSheet");
     sheet->setFrameShape(QFrame::Box);
     sheetGrid = new QGridLayout(sheet);

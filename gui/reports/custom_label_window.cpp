@@ -142,7 +142,9 @@ void TFrmCustomLabel::BtnLabelsClick() {
     settings_.LeftMargins.Label = form_.labelLeft->value();
     if (!settings_.WorkstationIniPath.isEmpty() &&
         !SaveWorkstationSettings(settings_, settings_.WorkstationIniPath))
-        prompter_.ask({QStringLiteral("IniFile Write Error"), {}, PromptIcon::Warning,
+        prompter_.ask({QStringLiteral("IniFile Write Error"),
+                       {},
+                       PromptIcon::Warning,
                        unsigned(PromptButton::Cancel)});
     rememberChoices();
     const LabelRun labels{form_.startColumn->value(), form_.startRow->value(),

@@ -93,8 +93,8 @@ void PageSetupForm::build(QWidget* host) {
         layout->addLayout(fontRow(reportFontButton, reportFont, "btnReportFont", "lblReportFont"));
         auto* trays = named(new QGroupBox(QStringLiteral("Paper tray")), "grpTray");
         auto* trayLayout = new QVBoxLayout(trays);
-        allTrays = named(new QCheckBox(QStringLiteral("All reports use this paper tray")),
-                         "chkAllTrays");
+        allTrays =
+            named(new QCheckBox(QStringLiteral("All reports use this paper tray")), "chkAllTrays");
         tray = trayList("cbTray");
         trayLayout->addWidget(allTrays);
         trayLayout->addWidget(tray);

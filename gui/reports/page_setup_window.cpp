@@ -212,10 +212,8 @@ void TFrmPageSetup::moveFields(const std::function<void(MergeFieldLists&)>& move
 }
 
 void TFrmPageSetup::BtnSaveClick() {
-    const ActionOutcome outcome =
-        SavePageSetup(entries(), settings_, prompter_, [this](int value) {
-            form_.gauge->setValue(value);
-        });
+    const ActionOutcome outcome = SavePageSetup(
+        entries(), settings_, prompter_, [this](int value) { form_.gauge->setValue(value); });
     if (outcome.isRefused()) {
         prompter_.beep();
         prompter_.error(outcome.message);

@@ -27,7 +27,8 @@ void SetChosenPrinterName(const QString& name) {
 
 QString PrinterCaption() {
     const QString name = ChosenPrinterName();
-    return QStringLiteral("Printer=") + (name.isEmpty() ? QStringLiteral("(none installed)") : name);
+    return QStringLiteral("Printer=") +
+           (name.isEmpty() ? QStringLiteral("(none installed)") : name);
 }
 
 bool SelectPrinter(QWidget* parent) {

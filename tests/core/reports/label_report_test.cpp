@@ -26,9 +26,9 @@ Settings labelSettings(const testsupport::TempDir& dir) {
 }
 
 AddressFields annLee() {
-    return {QStringLiteral("Ann       "), QStringLiteral("Lee       "),
+    return {QStringLiteral("Ann       "),           QStringLiteral("Lee       "),
             QStringLiteral("1 Short St          "), QStringLiteral("Sydney    "),
-            QStringLiteral("NSW       "), QStringLiteral("2000      ")};
+            QStringLiteral("NSW       "),           QStringLiteral("2000      ")};
 }
 
 QString renderPdf(ReportDocument document, const testsupport::TempDir& dir, const char* name) {
@@ -65,7 +65,7 @@ TEST(LabelSheet, RowsBlanksAndCornersOnA4AndLetter) {
     EXPECT_EQ(a4.blankLabelsBefore(2, 3), 10);
     EXPECT_EQ(a4.labelTopLeft(10), QPointF(69.85, 2 * 35.98));
     EXPECT_EQ(a4.labelTopLeft(24 + 9), QPointF(69.85, 35.98)); // the next sheet starts over
-    EXPECT_NEAR(a4.textTopMm, 10 * 25.4 / 96, 1e-9);            // report pixels, 96 per inch
+    EXPECT_NEAR(a4.textTopMm, 10 * 25.4 / 96, 1e-9);           // report pixels, 96 per inch
 
     // Eight rows of 35.98 mm do not fit on Letter: the eighth row would hang off the sheet and
     // every start position after it would be one row out.
@@ -145,9 +145,9 @@ TEST(LabelLines, SingleClientPacksFromTheTop) {
 }
 
 TEST(LabelLines, ClientListFourLinesWithStreet2ThreeWithout) {
-    ClientLabelAddress client{QStringLiteral("Ms  "),        QStringLiteral("Ann  "),
-                              QStringLiteral("Lee  "),       QStringLiteral("1 Short St   "),
-                              QStringLiteral("Unit 4   "),   QStringLiteral("Sydney   "),
+    ClientLabelAddress client{QStringLiteral("Ms  "),       QStringLiteral("Ann  "),
+                              QStringLiteral("Lee  "),      QStringLiteral("1 Short St   "),
+                              QStringLiteral("Unit 4   "),  QStringLiteral("Sydney   "),
                               QStringLiteral("NSW       "), QStringLiteral("2000  ")};
     auto lines = ClientListLabelLines(client);
     EXPECT_EQ(lines[0], QStringLiteral("Ms Ann Lee"));
@@ -242,9 +242,9 @@ TEST(LabelReport, ClientListFillsSheetsFromTheFirstPosition) {
     std::vector<ClientLabelAddress> clients;
     for (int i = 0; i < 17; ++i)
         clients.push_back({QString(), QStringLiteral("Client%1").arg(i), QStringLiteral("Smith"),
-                           QStringLiteral("%1 Long Rd").arg(i), i == 3 ? QStringLiteral("Flat 2") : QString(),
-                           QStringLiteral("Perth"), QStringLiteral("WA"),
-                           QStringLiteral("6000")});
+                           QStringLiteral("%1 Long Rd").arg(i),
+                           i == 3 ? QStringLiteral("Flat 2") : QString(), QStringLiteral("Perth"),
+                           QStringLiteral("WA"), QStringLiteral("6000")});
     const QString path = renderPdf(ClientListLabelReport(s, clients), dir, "list.pdf");
     const LabelSheet sheet = LabelSheetFromSettings(s);
     ASSERT_EQ(sheet.labelsPerSheet(), 16);

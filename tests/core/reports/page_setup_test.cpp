@@ -198,9 +198,8 @@ TEST(PageSetup, WriteErrorsAreReportedAfterMergeConfigIsWritten) {
     PageSetupEntries e = PageSetupEntriesFrom(s, {QStringLiteral("ID")});
     const ActionOutcome outcome = SavePageSetup(e, s, prompter);
     EXPECT_TRUE(outcome.isFailed());
-    EXPECT_EQ(prompter.texts(),
-              (QStringList{QStringLiteral("IniFile Write Error"),
-                           QStringLiteral("CfgFile Write Error")}));
+    EXPECT_EQ(prompter.texts(), (QStringList{QStringLiteral("IniFile Write Error"),
+                                             QStringLiteral("CfgFile Write Error")}));
     EXPECT_EQ(prompter.shown[0].icon, PromptIcon::Warning);
     EXPECT_EQ(prompter.shown[0].buttons, unsigned(PromptButton::Cancel));
     EXPECT_EQ(LoadMergeFields(s.DataFolder), QStringList{QStringLiteral("ID")});
@@ -211,9 +210,9 @@ TEST(PageSetup, MergeConfigFoundWithoutRegardToCase) {
     const QString folder = QString::fromStdString(dir.path().string());
     writeFile(QDir(folder).filePath(QStringLiteral("merge.cfg")),
               "name\r\n\r\nSURNAME\nNAME\n  CITY  \n");
-    EXPECT_EQ(LoadMergeFields(folder),
-              (QStringList{QStringLiteral("NAME"), QStringLiteral("SURNAME"),
-                           QStringLiteral("CITY")}));
+    EXPECT_EQ(
+        LoadMergeFields(folder),
+        (QStringList{QStringLiteral("NAME"), QStringLiteral("SURNAME"), QStringLiteral("CITY")}));
     QString error;
     ASSERT_TRUE(SaveMergeFields(folder, {QStringLiteral("ZIP")}, &error));
     EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("merge.cfg"))),

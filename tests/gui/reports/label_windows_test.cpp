@@ -19,9 +19,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -119,8 +119,7 @@ private slots:
         QCOMPARE(child<QLineEdit>(&window, "edListTop")->text(), QStringLiteral("22"));
         QCOMPARE(child<QComboBox>(&window, "cbFontSize")->currentText(),
                  QStringLiteral("M- Medium "));
-        QCOMPARE(child<QComboBox>(&window, "cbLabelType")->currentText(),
-                 LabelTypeFor(1)->entry);
+        QCOMPARE(child<QComboBox>(&window, "cbLabelType")->currentText(), LabelTypeFor(1)->entry);
         QVERIFY(child<QGroupBox>(&window, "pnlCustom")->isHidden());
         QCOMPARE(child<QComboBox>(&window, "cbTray")->currentText(),
                  QStringLiteral("LargeCapacity"));
@@ -226,7 +225,8 @@ private slots:
 
         child<QPushButton>(&window, "btnLabelFont")->click();
         QCOMPARE(asked, QStringList{QStringLiteral("Arial")});
-        QCOMPARE(child<QLabel>(&window, "lblLabelFont")->text(), QStringLiteral("DejaVu Sans Mono"));
+        QCOMPARE(child<QLabel>(&window, "lblLabelFont")->text(),
+                 QStringLiteral("DejaVu Sans Mono"));
 
         auto* available = child<QListWidget>(&window, "lbAvailable");
         auto* selected = child<QListWidget>(&window, "lbSelected");
@@ -235,21 +235,25 @@ private slots:
         };
         pick(available, QStringLiteral("SURNAME"));
         child<QPushButton>(&window, "btnAddField")->click();
+        // SURNAME stays highlighted, so NAME goes in before it.
         pick(available, QStringLiteral("NAME"));
         child<QPushButton>(&window, "btnAddField")->click();
-        QCOMPARE(listItems(selected), (QStringList{QStringLiteral("SURNAME"), QStringLiteral("NAME")}));
+        QCOMPARE(listItems(selected),
+                 (QStringList{QStringLiteral("NAME"), QStringLiteral("SURNAME")}));
         QCOMPARE(selected->currentItem()->text(), QStringLiteral("NAME"));
-        child<QPushButton>(&window, "btnFieldUp")->click();
-        QCOMPARE(listItems(selected), (QStringList{QStringLiteral("NAME"), QStringLiteral("SURNAME")}));
+        child<QPushButton>(&window, "btnFieldDown")->click();
+        QCOMPARE(listItems(selected),
+                 (QStringList{QStringLiteral("SURNAME"), QStringLiteral("NAME")}));
+        QCOMPARE(selected->currentItem()->text(), QStringLiteral("NAME"));
         pick(available, QStringLiteral("CITY"));
+        child<QPushButton>(&window, "btnAddField")->click();
+        QCOMPARE(listItems(selected),
+                 (QStringList{QStringLiteral("SURNAME"), QStringLiteral("CITY"),
+                              QStringLiteral("NAME")}));
         pick(selected, QStringLiteral("SURNAME"));
-        child<QPushButton>(&window, "btnAddField")->click(); // before the highlighted one
-        QCOMPARE(listItems(selected), (QStringList{QStringLiteral("NAME"), QStringLiteral("CITY"),
-                                                   QStringLiteral("SURNAME")}));
-        pick(selected, QStringLiteral("NAME"));
         child<QPushButton>(&window, "btnRemoveField")->click();
-        QCOMPARE(available->item(available->count() - 1)->text(), QStringLiteral("NAME"));
-        QCOMPARE(available->currentItem()->text(), QStringLiteral("NAME"));
+        QCOMPARE(available->item(available->count() - 1)->text(), QStringLiteral("SURNAME"));
+        QCOMPARE(available->currentItem()->text(), QStringLiteral("SURNAME"));
         child<QCheckBox>(&window, "chkFieldNames")->setChecked(false);
         child<QPushButton>(&window, "btnSave")->click();
 
@@ -258,7 +262,7 @@ private slots:
         QCOMPARE(back.PrinterBin, 5);
         QVERIFY(!back.MergeFieldnames);
         QCOMPARE(LoadMergeFields(s_.DataFolder),
-                 (QStringList{QStringLiteral("CITY"), QStringLiteral("SURNAME")}));
+                 (QStringList{QStringLiteral("CITY"), QStringLiteral("NAME")}));
     }
 
     void setupMenuItemOpensThePageSetupOnTheReportTab() {
@@ -288,7 +292,8 @@ private slots:
         QVERIFY(child<QRadioButton>(&window, "rbPrinter")->isChecked());
         QCOMPARE(child<QSpinBox>(&window, "spEnvelopeTop")->value(), 150);
         QCOMPARE(child<QSpinBox>(&window, "spEnvelopeLeft")->value(), 70);
-        QVERIFY(child<QLabel>(&window, "lblPrinter")->text().startsWith(QStringLiteral("Printer=")));
+        QVERIFY(
+            child<QLabel>(&window, "lblPrinter")->text().startsWith(QStringLiteral("Printer=")));
         child<QPushButton>(&window, "lblC2R3")->click();
         QCOMPARE(column->value(), 2);
         QCOMPARE(row->value(), 3);
@@ -359,11 +364,13 @@ private slots:
         QList<QPointF> found;
         for (auto it = word.globalMatch(html); it.hasNext();) {
             const auto m = it.next();
-            found << QPointF(m.captured(1).toDouble() * 25.4 / 72, m.captured(2).toDouble() * 25.4 / 72);
+            found << QPointF(m.captured(1).toDouble() * 25.4 / 72,
+                             m.captured(2).toDouble() * 25.4 / 72);
         }
         QCOMPARE(found.size(), 3);
         for (int i = 0; i < 3; ++i) {
-            QVERIFY2(std::abs(found[i].x() - 69.85) < 0.05, qPrintable(QString::number(found[i].x())));
+            QVERIFY2(std::abs(found[i].x() - 69.85) < 0.05,
+                     qPrintable(QString::number(found[i].x())));
             QVERIFY(std::abs(found[i].y() - (2 + i) * 35.98) < 0.05);
         }
 
