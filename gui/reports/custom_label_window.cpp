@@ -97,9 +97,10 @@ void TFrmCustomLabel::paintStart() {
             QPushButton* box = form_.boxes[size_t(c)][size_t(r)];
             const bool chosen = c == column && r == row;
             box->setProperty("chosen", chosen);
-            box->setStyleSheet(chosen ? QStringLiteral("background: red; color: white;")
-                                      : QStringLiteral("background: white; color: black; "
-                                                       "border: 1px solid gray;"));
+            box->setStyleSheet(
+                chosen ? QStringLiteral("background: red; color: white; border: 1px solid darkred;")
+                       : QStringLiteral("background: white; color: black; "
+                                        "border: 1px solid gray;"));
         }
 }
 

@@ -33,7 +33,7 @@ template <typename W> W* named(W* widget, const char* name) {
 QLineEdit* numberBox(const char* name) {
     auto* edit = named(new QLineEdit, name);
     edit->setMaxLength(6);
-    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
     return edit;
 }
 
@@ -148,7 +148,7 @@ void PageSetupForm::build(QWidget* host) {
     customPanel = named(new QGroupBox(QStringLiteral("Custom Label dimensions")), "pnlCustom");
     customColumns = named(new QLineEdit, "edColumns");
     customColumns->setValidator(new QIntValidator(0, 99, customColumns));
-    customColumns->setMaximumWidth(
+    customColumns->setFixedWidth(
         customColumns->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     columnsUp = named(new QToolButton, "btnColumnsUp");
     columnsUp->setArrowType(Qt::UpArrow);

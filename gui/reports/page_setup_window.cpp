@@ -70,6 +70,11 @@ void TFrmPageSetup::wire() {
             [this] { moveFields(MoveFieldToSelected); });
     connect(form_.removeField, &QPushButton::clicked, this,
             [this] { moveFields(MoveFieldToAvailable); });
+    // A double click moves a field across, as the arrow buttons do.
+    connect(form_.available, &QListWidget::itemDoubleClicked, this,
+            [this] { moveFields(MoveFieldToSelected); });
+    connect(form_.selected, &QListWidget::itemDoubleClicked, this,
+            [this] { moveFields(MoveFieldToAvailable); });
     connect(form_.addAll, &QPushButton::clicked, this, [this] { moveFields(MoveAllToSelected); });
     connect(form_.removeAll, &QPushButton::clicked, this,
             [this] { moveFields(MoveAllToAvailable); });
