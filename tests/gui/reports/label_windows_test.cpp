@@ -1,10 +1,14 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "core/data/data_module.h"
+#include "core/data/demo_data.h"
 #include "core/data/schema.h"
 #include "core/reports/label_sheet.h"
 #include "core/reports/page_setup.h"
 #include "core/reports/report_pdf.h"
 #include "gui/app/window_registry.h"
+#include "gui/clients/data_entry_window.h"
+#include "gui/data/data_grid.h"
 #include "gui/reports/custom_label_window.h"
 #include "gui/reports/label_windows.h"
 #include "gui/reports/page_setup_window.h"
@@ -443,6 +447,57 @@ private slots:
         QVERIFY(opened);
         UnregisterWindow(QStringLiteral("PageSetup"));
         UnregisterWindow(QStringLiteral("CustomLabels"));
+    }
+
+    void dataEntryLabelsButtonPrintsTheSelectedClient() {
+        DemoOptions options;
+        options.clients = 12;
+        options.testsPerClient = 1;
+        GenerateDemoData(dir_.path(), options);
+        setAppPrompter(&prompter_);
+        TDM dm(s_, prompter_);
+        DM = &dm;
+        QVERIFY(dm.mOpenDbf());
+        RegisterLabelWindows(s_, prompter_);
+        QByteArray pdf;
+        QString surname;
+        {
+            TFrmDataIn window(s_, dm, prompter_);
+            window.show();
+            auto* grid = window.clientGrid();
+            grid->setCurrentIndex(grid->model()->index(3, 1));
+            surname = dm.TableClient.text(QStringLiteral("SURNAME")).trimmed();
+            QPushButton* labelsButton = nullptr;
+            for (QPushButton* button : window.findChildren<QPushButton*>())
+                if (button->text() == QStringLiteral("Labels  "))
+                    labelsButton = button;
+            QVERIFY(labelsButton);
+            onNextModal([&pdf](QWidget* modal) {
+                auto* labels = qobject_cast<TFrmCustomLabel*>(modal);
+                QVERIFY(labels);
+                labels->setDelivery([&pdf](ReportDocument& document, LabelOutput, QWidget*) {
+                    pdf = RenderReportPdf(document, {});
+                    return ReportOutcome::done();
+                });
+                child<QPushButton>(labels, "btnLabels")->click();
+            });
+            labelsButton->click();
+        }
+        DM = nullptr;
+        setAppPrompter(nullptr);
+        UnregisterWindow(QStringLiteral("PageSetup"));
+        UnregisterWindow(QStringLiteral("CustomLabels"));
+
+        const QString path = dir_.filePath(QStringLiteral("client.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pdf);
+        file.close();
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished());
+        QVERIFY(!surname.isEmpty());
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(surname));
     }
 };
 
