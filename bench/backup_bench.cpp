@@ -60,8 +60,8 @@ qint64 folderBytes(const QString& folder) {
 void BM_Backup_Ours(benchmark::State& state) {
     zentora::ScriptedPrompter prompter;
     zentora::ArchiveObserver quiet;
-    zentora::BackupRequest request{scratch("data"), scratch("ours"), false,
-                                   zentora::kDiskPieceSize, false, {}};
+    zentora::BackupRequest request{scratch("data"),         scratch("ours"), false,
+                                   zentora::kDiskPieceSize, false,           {}};
     for (auto _ : state) {
         const auto result = zentora::BackupDataFolder(request, prompter, quiet);
         if (!result.outcome.isDone())
@@ -77,9 +77,8 @@ void BM_Backup_InfoZip(benchmark::State& state) {
     const QString archive = scratch("infozip") + QStringLiteral("/backup.zip");
     for (auto _ : state) {
         QFile::remove(archive);
-        if (!run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"),
-                                                    archive} +
-                                            names,
+        if (!run(QStringLiteral("zip"),
+                 QStringList{QStringLiteral("-q"), QStringLiteral("-r"), archive} + names,
                  scratch("data")))
             state.SkipWithError("zip failed");
     }
@@ -92,8 +91,8 @@ void BM_BackupSplit_Ours(benchmark::State& state) {
     zentora::ArchiveObserver quiet;
     const QString folder = scratch("ours-split");
     QDir().mkpath(folder);
-    zentora::BackupRequest request{scratch("data"), folder, true, zentora::kDiskPieceSize, false,
-                                   {}};
+    zentora::BackupRequest request{scratch("data"),         folder, true,
+                                   zentora::kDiskPieceSize, false,  {}};
     int pieces = 0;
     for (auto _ : state) {
         const auto result = zentora::BackupDataFolder(request, prompter, quiet);

@@ -67,6 +67,8 @@ void BackupForm::build(QWidget* host) {
     files = new QListWidget(host);
     files->setObjectName(QStringLiteral("ListFiles"));
     layout->addWidget(files, 1);
+    // Takes the room of the file list while it is hidden, so the texts stay together.
+    layout->addStretch();
 
     auto* progress = new QGridLayout;
     thisFileLabel = new QLabel(QStringLiteral("This File"), host);

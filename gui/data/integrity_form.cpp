@@ -172,6 +172,7 @@ void IntegrityForm::build(QWidget* host) {
     files->setObjectName(QStringLiteral("ListFiles"));
     files->hide();
     layout->addWidget(files, 1);
+    layout->addStretch(); // the room of the hidden file list
 
     auto* bottom = new QHBoxLayout;
     exit = button(host, "BtnExit", QStringLiteral("E&xit   "));

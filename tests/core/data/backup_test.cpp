@@ -507,3 +507,19 @@ TEST_F(BackupRestore, ReadsSplitArchivesOfInfoZip) {
     ASSERT_TRUE(back.outcome.isDone()) << back.outcome.message.toStdString();
     EXPECT_EQ(contentSnapshot(target()), contentSnapshot(data()));
 }
+
+TEST_F(BackupRestore, AMoveThatFailsPutsBackWhatWasMoved) {
+    ASSERT_TRUE(backup().outcome.isDone());
+    writeFile(data() + QStringLiteral("/letter.rtf"), "changed after the backup");
+    // A folder where the archive has MERGE.CFG: that file cannot take its place.
+    QFile::remove(data() + QStringLiteral("/MERGE.CFG"));
+    QDir().mkpath(data() + QStringLiteral("/MERGE.CFG/inside"));
+    const auto before = snapshot(data());
+    const auto result = restore(data());
+    EXPECT_TRUE(result.outcome.isFailed());
+    EXPECT_TRUE(result.outcome.message.contains(QStringLiteral("nothing was restored")))
+        << result.outcome.message.toStdString();
+    EXPECT_EQ(recorder.moved.first(), QStringLiteral("letter.rtf")); // moved, then put back
+    EXPECT_EQ(snapshot(data()), before);
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/.data.zentora-restore")));
+}

@@ -3,6 +3,7 @@
 
 #include "tests/core/data/data_fixture.h"
 #include "tests/support/foreign_lock.h"
+#include "xbase/os_file.h"
 
 #include <gtest/gtest.h>
 
@@ -171,4 +172,18 @@ TEST_F(Integrity, PurgeAfterTheCheckRemovesExactlyTheMarkedRows) {
                            QStringLiteral("of the live duplicate")}));
     const IntegrityCounts after = check(false);
     EXPECT_FALSE(after.anyError());
+}
+
+TEST_F(Integrity, AWriteThatFailsStopsTheCheckWithItsReason) {
+    TDM dm(settings, prompter);
+    ASSERT_TRUE(dm.mOpenDbf());
+    IntegrityCheck action(dm);
+    IntegrityObserver quiet;
+    xbase::os::failNthWriteForTesting(1); // the first deleted mark meets a full disk
+    const ActionOutcome outcome = action.run(true, quiet);
+    xbase::os::failNthWriteForTesting(0);
+    EXPECT_TRUE(outcome.isFailed());
+    EXPECT_FALSE(outcome.message.isEmpty());
+    dm.mCloseDbf();
+    EXPECT_EQ(rows(TableId::Client).at(1), QStringLiteral("NOID")); // not marked
 }
