@@ -429,32 +429,6 @@ TEST_F(CdxTree, DamageIsReportedWithFileAndTag) {
     EXPECT_THROW(CdxFile::open(file, CdxFile::Mode::Shared), CdxDamaged);
 }
 
-// The leaves of a tag in chain order, read from the file: the root's first child down to the
-// leftmost leaf, then right pointers.
-std::vector<std::uint32_t> leafChain(const std::filesystem::path& file, std::size_t keyLength) {
-    std::ifstream in(file, std::ios::binary);
-    auto read32 = [&](std::uint32_t at, bool big) {
-        unsigned char b[4];
-        in.seekg(at);
-        in.read(reinterpret_cast<char*>(b), 4);
-        return big ? std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 |
-                         std::uint32_t(b[2]) << 8 | b[3]
-                   : std::uint32_t(b[3]) << 24 | std::uint32_t(b[2]) << 16 |
-                         std::uint32_t(b[1]) << 8 | b[0];
-    };
-    std::uint32_t node = read32(1024 + 512, false); // first tag's root
-    for (;;) {
-        in.seekg(node);
-        if (in.get() & 2)
-            break;
-        node = read32(node + 12 + static_cast<std::uint32_t>(keyLength) + 4, true);
-    }
-    std::vector<std::uint32_t> chain;
-    for (; node != 0xFFFFFFFFu && chain.size() < 1000; node = read32(node + 8, false))
-        chain.push_back(node);
-    return chain;
-}
-
 void put32At(std::fstream& f, std::uint32_t at, std::uint32_t v) {
     const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
     f.seekp(at);
@@ -540,7 +514,7 @@ TEST_F(CdxTree, BrokenLeafChainsAreReportedByEveryWalk) {
                 keys.add(std::to_string(100000 + r), r);
             cdx->createTag(charSpec("DATE", 8), keys);
         }
-        const auto leaves = leafChain(file, 8);
+        const auto leaves = testsupport::cdxFirstTagLeaves(file, 8);
         ASSERT_GT(leaves.size(), 4u);
         {
             std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
