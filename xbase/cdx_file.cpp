@@ -956,8 +956,8 @@ struct CdxFileImpl {
             for (std::size_t i = 0; i < n->size(); ++i) {
                 // The tag list (header 0) is read before any order is known.
                 if (t.header != 0 && !out.empty() && orderKnownFor(t) &&
-                    compareEntries(t, out.back().key, out.back().recno, n->key(i),
-                                   n->recnos[i]) >= 0)
+                    compareEntries(t, out.back().key, out.back().recno, n->key(i), n->recnos[i]) >=
+                        0)
                     damaged(t, "keys out of order in the leaf chain at node " +
                                    std::to_string(offset));
                 out.push_back({std::string(n->key(i)), n->recnos[i]});
@@ -991,8 +991,8 @@ struct CdxFileImpl {
         const std::uint32_t outermost = rightwards ? rightmostLeaf(t) : leftmostLeaf(t);
         if (leaf != outermost)
             damaged(t, std::string("leaf chain ends early at node ") + std::to_string(leaf) +
-                           " (the tree " + (rightwards ? "continues to" : "begins at") +
-                           " node " + std::to_string(outermost) + ")");
+                           " (the tree " + (rightwards ? "continues to" : "begins at") + " node " +
+                           std::to_string(outermost) + ")");
     }
 
     // Pages a sound chain can pass at most.

@@ -222,13 +222,13 @@ void Table::openFiles() {
 // Nobody else can be packing now: a pack holds the table exclusively.
 void Table::finishInterruptedPack(const std::string& memoName) {
     const auto newTable = std::filesystem::path(path_.string() + ".packnew");
-    const auto old = memoName.empty() ? std::filesystem::path()
-                                      : os::findSibling(path_, memoName + ".packold");
+    const auto old =
+        memoName.empty() ? std::filesystem::path() : os::findSibling(path_, memoName + ".packold");
     if (old.empty()) {
         // Files of a pack that stopped before its renames.
         os::removeFile(newTable);
-        const auto memo = memoName.empty() ? std::filesystem::path()
-                                           : os::findSibling(path_, memoName);
+        const auto memo =
+            memoName.empty() ? std::filesystem::path() : os::findSibling(path_, memoName);
         if (!memo.empty())
             os::removeFile(std::filesystem::path(memo.string() + ".packnew"));
         return;

@@ -314,7 +314,7 @@ std::string KeyMaker::keyFromText(std::string_view text) const {
 struct TableIndex::Binding {
     CdxTag* tag = nullptr;
     std::optional<KeyMaker> maker;
-    std::string problem; // why the tag cannot be used
+    std::string problem;  // why the tag cannot be used
     bool damaged = false; // found damaged in use: a rebuild mends it
 };
 

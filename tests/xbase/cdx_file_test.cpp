@@ -478,14 +478,11 @@ TEST_F(CdxTree, BrokenLeafChainsAreReportedByEveryWalk) {
     };
     const Case cases[] = {
         {"right pointer at itself",
-         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[1] + 8, leaves[1]); },
-         true},
+         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[1] + 8, leaves[1]); }, true},
         {"right pointer back to the left neighbour",
-         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[2] + 8, leaves[1]); },
-         true},
+         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[2] + 8, leaves[1]); }, true},
         {"chain ends early",
-         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[2] + 8, 0xFFFFFFFFu); },
-         true},
+         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[2] + 8, 0xFFFFFFFFu); }, true},
         {"leaves swapped in the chain",
          [](std::fstream& f, const auto& leaves) {
              // Contents trade places; each page keeps the sibling pointers of its position.

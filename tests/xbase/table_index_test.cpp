@@ -326,8 +326,7 @@ TEST_F(TableIndexTest, DamageIsReportedAndTheTableStillWorksInRecordOrder) {
         t.appendBlank();
         ADD_FAILURE() << "append allowed";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("the index needs rebuilding first"),
-                  std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("the index needs rebuilding first"), std::string::npos)
             << e.what();
         EXPECT_NE(std::string(e.what()).find("tag ODD"), std::string::npos) << e.what();
     }
@@ -343,9 +342,13 @@ struct ChainDamage {
 
 const ChainDamage kChainDamage[] = {
     {"right pointer at itself",
-     [](const auto& cdx, const auto& leaves) { testsupport::patchLe32(cdx, leaves[1] + 8, leaves[1]); }},
+     [](const auto& cdx, const auto& leaves) {
+         testsupport::patchLe32(cdx, leaves[1] + 8, leaves[1]);
+     }},
     {"right pointer back to the left neighbour",
-     [](const auto& cdx, const auto& leaves) { testsupport::patchLe32(cdx, leaves[2] + 8, leaves[1]); }},
+     [](const auto& cdx, const auto& leaves) {
+         testsupport::patchLe32(cdx, leaves[2] + 8, leaves[1]);
+     }},
     {"chain ends early",
      [](const auto& cdx, const auto& leaves) {
          testsupport::patchLe32(cdx, leaves[2] + 8, 0xFFFFFFFFu);
@@ -441,7 +444,7 @@ TEST_F(DamagedIndexTest, EntriesForRecordsTheTableLacksAreDamage) {
         for (std::uint32_t r = 1; r <= kRows; ++r)
             keys.add("YG" + std::to_string(100000 + r), r == 300 ? kRows + 7 : r);
         t.structuralIndex()->tag(0).file().createTag({"GROUP", "ACTIVE+UPPER(GROUP)", "", 13},
-                                                      keys);
+                                                     keys);
     }
     Table t(path);
     auto index = t.structuralIndex();
@@ -492,7 +495,6 @@ TEST_F(DamagedIndexTest, DamageMetWhileSavingIsReportedOrMended) {
         std::filesystem::remove(cdx);
     }
 }
-
 
 TEST_F(TableIndexTest, TwoProcessesAppendAndBothSeeOneOrder) {
     const Layout& tests = layouts()[1];
