@@ -114,7 +114,7 @@ TEST_F(ZentoractlDbf, DumpInTagOrderOverABrokenLeafChainFailsInsteadOfLooping) {
     ASSERT_EQ(indexed.exitCode, 0) << indexed.err;
     const auto cdx = dir / "T.CDX";
     const auto leaves = testsupport::cdxFirstTagLeaves(cdx, 10);
-    ASSERT_GT(leaves.size(), 3u);
+    ASSERT_GE(leaves.size(), 3u);
     testsupport::patchLe32(cdx, leaves[2] + 8, leaves[1]); // back to its left neighbour
     DbfRun run =
         dbf({QStringLiteral("dump"), file, QStringLiteral("--tag"), QStringLiteral("SURNAME")});

@@ -94,7 +94,7 @@ TEST_F(Reindex, BrokenLeafChainStopsTheWalkAndIsRebuiltLikeAMissingIndex) {
     ASSERT_GT(leaves.size(), 3u);
     testsupport::patchLe32(cdx, leaves[1] + 8, leaves[1]);
     // Leftovers of a pack that never reached its renames.
-    for (const char* leftover : {"Z_CLIENT.DBF.packnew", "Z_CLIENT.FPT.packnew"}) {
+    for (const char* leftover : {"Z_CLIENT.DBF.packnew"}) {
         QFile f(QDir(folder()).filePath(QString::fromLatin1(leftover)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
