@@ -281,7 +281,9 @@ TEST(AudiogramReport, ExtremeButValidFormattingStillPrintsEveryWordInTheBand) {
     for (const char* controls : cases) {
         SCOPED_TRACE(controls);
         MemoryTestRow test = sampleTest(QDate(2024, 5, 2), kAir);
+        test.setEditing(true);
         test.setText(testfield::MEMO, memo(controls));
+        test.setEditing(false);
         auto tests = f.table({test});
         const QString text = f.print(tests, dated());
         EXPECT_TRUE(text.simplified().contains(words)) << text.toStdString();
