@@ -1269,10 +1269,14 @@ void Table::reportIndexFailure() {
     const std::string failure = std::move(indexFailure_);
     indexFailure_.clear();
     bool mended = options_.exclusive;
-    for (auto& index : indexes_)
-        if (!index->whyNotMaintained().empty())
-            mended = mended && repairIndex(*index);
-    if (mended)
+    bool rebuilt = false;
+    for (auto& index : indexes_) {
+        if (index->whyNotMaintained().empty())
+            continue;
+        mended = mended && repairIndex(*index);
+        rebuilt = true;
+    }
+    if (mended && rebuilt)
         return;
     throw Error(path_.string() + ": record " + std::to_string(recno_) +
                 " was saved, but the index could not follow it (" + failure +

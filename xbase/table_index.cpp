@@ -711,7 +711,8 @@ void TableIndex::recordAppended(std::uint32_t recno, std::string_view record) {
             try {
                 if (b->maker->included(view))
                     b->tag->insert(b->maker->key(view), recno);
-            } catch (const CdxDamaged& e) {
+            } catch (const Error& e) {
+                // Whatever stopped it (damage, a failed write), the tag now lags the table.
                 markDamaged(*b, e.what());
                 if (failure.empty())
                     failure = e.what();
@@ -745,7 +746,8 @@ void TableIndex::recordChanged(std::uint32_t recno, std::string_view before,
                     b->tag->remove(oldKey, recno);
                 if (isIn)
                     b->tag->insert(newKey, recno);
-            } catch (const CdxDamaged& e) {
+            } catch (const Error& e) {
+                // Whatever stopped it (damage, a failed write), the tag now lags the table.
                 markDamaged(*b, e.what());
                 if (failure.empty())
                     failure = e.what();
