@@ -23,6 +23,24 @@ TDM::TDM(Settings& settings, Prompter& prompter, QObject* parent)
                                    [this] { return clientTypeName(); });
     TableTest.addCalculatedField(QStringLiteral("surname"), 36,
                                  [this] { return testClientName(); });
+    for (DataTable* table : allTables())
+        connect(table, &DataTable::indexDamaged, this, [this, table](const QString& message) {
+            const QString code = table->specEntry().code;
+            if (code.isEmpty())
+                return;
+            if (!damagedIndexCodes_.contains(code))
+                damagedIndexCodes_ << code;
+            emit indexDamaged(code, message);
+        });
+}
+
+QStringList TDM::TakeDamagedIndexCodes() {
+    QStringList codes;
+    for (const auto& entry : LoadIndexVar())
+        if (damagedIndexCodes_.contains(entry.code) && !codes.contains(entry.code))
+            codes << entry.code;
+    damagedIndexCodes_.clear();
+    return codes;
 }
 
 TDM::~TDM() {
