@@ -462,9 +462,9 @@ private slots:
         QByteArray pdf;
         QString surname;
         {
-            TFrmDataIn window(s_, dm, prompter_);
+            TFrmDataIn window(EntryRequest{}, dm, s_, prompter_);
             window.show();
-            auto* grid = window.clientGrid();
+            auto* grid = window.findChild<DataGrid*>(QStringLiteral("DBGridClient"));
             grid->setCurrentIndex(grid->model()->index(3, 1));
             surname = dm.TableClient.text(QStringLiteral("SURNAME")).trimmed();
             QPushButton* labelsButton = nullptr;
