@@ -18,28 +18,28 @@ constexpr std::array<int, 5> kTableHz{1000, 2000, 3000, 4000, 6000};
 using AgeRow = std::array<std::int8_t, 5>;
 
 constexpr std::array<AgeRow, 41> kMaleCorrections{{
-    {5, 3, 4, 5, 8},     {5, 3, 4, 5, 8},     {5, 3, 4, 5, 8},     {5, 3, 4, 6, 9},
-    {5, 3, 5, 6, 9},     {5, 3, 5, 7, 10},    {5, 4, 5, 7, 10},    {5, 4, 6, 7, 11},
-    {6, 4, 6, 8, 11},    {6, 4, 6, 8, 12},    {6, 4, 6, 9, 12},    {6, 4, 7, 9, 13},
-    {6, 5, 7, 10, 14},   {6, 5, 7, 10, 14},   {6, 5, 8, 11, 15},   {7, 5, 8, 11, 15},
-    {7, 5, 9, 12, 16},   {7, 6, 9, 12, 17},   {7, 6, 9, 13, 17},   {7, 6, 10, 14, 18},
-    {7, 6, 10, 14, 19},  {7, 6, 10, 14, 20},  {8, 7, 11, 16, 20},  {8, 7, 12, 16, 21},
-    {8, 7, 12, 17, 22},  {8, 7, 13, 18, 23},  {8, 8, 13, 19, 24},  {8, 8, 14, 19, 24},
-    {9, 8, 14, 20, 25},  {9, 9, 15, 21, 26},  {9, 9, 16, 22, 27},  {9, 9, 16, 23, 28},
-    {9, 10, 17, 24, 29}, {9, 10, 18, 25, 30}, {10, 10, 18, 26, 31}, {10, 11, 19, 27, 32},
+    {5, 3, 4, 5, 8},      {5, 3, 4, 5, 8},      {5, 3, 4, 5, 8},      {5, 3, 4, 6, 9},
+    {5, 3, 5, 6, 9},      {5, 3, 5, 7, 10},     {5, 4, 5, 7, 10},     {5, 4, 6, 7, 11},
+    {6, 4, 6, 8, 11},     {6, 4, 6, 8, 12},     {6, 4, 6, 9, 12},     {6, 4, 7, 9, 13},
+    {6, 5, 7, 10, 14},    {6, 5, 7, 10, 14},    {6, 5, 8, 11, 15},    {7, 5, 8, 11, 15},
+    {7, 5, 9, 12, 16},    {7, 6, 9, 12, 17},    {7, 6, 9, 13, 17},    {7, 6, 10, 14, 18},
+    {7, 6, 10, 14, 19},   {7, 6, 10, 14, 20},   {8, 7, 11, 16, 20},   {8, 7, 12, 16, 21},
+    {8, 7, 12, 17, 22},   {8, 7, 13, 18, 23},   {8, 8, 13, 19, 24},   {8, 8, 14, 19, 24},
+    {9, 8, 14, 20, 25},   {9, 9, 15, 21, 26},   {9, 9, 16, 22, 27},   {9, 9, 16, 23, 28},
+    {9, 10, 17, 24, 29},  {9, 10, 18, 25, 30},  {10, 10, 18, 26, 31}, {10, 11, 19, 27, 32},
     {10, 11, 20, 28, 34}, {10, 11, 21, 29, 35}, {10, 12, 22, 31, 36}, {11, 12, 22, 32, 37},
     {11, 13, 23, 33, 38},
 }};
 
 constexpr std::array<AgeRow, 41> kFemaleCorrections{{
-    {7, 4, 3, 3, 6},     {7, 4, 4, 3, 6},     {7, 4, 4, 4, 6},     {7, 5, 4, 4, 7},
-    {7, 5, 4, 4, 7},     {8, 5, 4, 4, 7},     {8, 5, 5, 4, 8},     {8, 5, 5, 5, 8},
-    {8, 5, 5, 5, 8},     {8, 5, 5, 5, 9},     {8, 6, 5, 5, 9},     {8, 6, 6, 5, 9},
-    {9, 6, 6, 6, 10},    {9, 6, 6, 6, 10},    {9, 6, 6, 6, 10},    {9, 6, 7, 7, 11},
-    {9, 7, 7, 7, 11},    {9, 7, 7, 7, 12},    {10, 7, 7, 7, 12},   {10, 7, 8, 8, 12},
-    {10, 7, 8, 8, 13},   {10, 8, 8, 8, 13},   {10, 8, 9, 9, 13},   {11, 8, 9, 9, 14},
-    {11, 8, 9, 9, 14},   {11, 8, 10, 10, 15}, {11, 9, 10, 10, 15}, {11, 9, 10, 11, 16},
-    {12, 9, 11, 11, 16}, {12, 9, 11, 11, 16}, {12, 10, 11, 12, 17}, {12, 10, 12, 12, 17},
+    {7, 4, 3, 3, 6},      {7, 4, 4, 3, 6},      {7, 4, 4, 4, 6},      {7, 5, 4, 4, 7},
+    {7, 5, 4, 4, 7},      {8, 5, 4, 4, 7},      {8, 5, 5, 4, 8},      {8, 5, 5, 5, 8},
+    {8, 5, 5, 5, 8},      {8, 5, 5, 5, 9},      {8, 6, 5, 5, 9},      {8, 6, 6, 5, 9},
+    {9, 6, 6, 6, 10},     {9, 6, 6, 6, 10},     {9, 6, 6, 6, 10},     {9, 6, 7, 7, 11},
+    {9, 7, 7, 7, 11},     {9, 7, 7, 7, 12},     {10, 7, 7, 7, 12},    {10, 7, 8, 8, 12},
+    {10, 7, 8, 8, 13},    {10, 8, 8, 8, 13},    {10, 8, 9, 9, 13},    {11, 8, 9, 9, 14},
+    {11, 8, 9, 9, 14},    {11, 8, 10, 10, 15},  {11, 9, 10, 10, 15},  {11, 9, 10, 11, 16},
+    {12, 9, 11, 11, 16},  {12, 9, 11, 11, 16},  {12, 10, 11, 12, 17}, {12, 10, 12, 12, 17},
     {12, 10, 12, 13, 18}, {13, 10, 13, 13, 18}, {13, 11, 13, 14, 19}, {13, 11, 14, 14, 19},
     {13, 11, 14, 15, 20}, {13, 11, 15, 15, 20}, {14, 12, 15, 16, 21}, {14, 12, 16, 16, 21},
     {14, 12, 16, 17, 22},
@@ -165,9 +165,8 @@ bool earInRule(const ShiftRule& rule, Ear ear) {
     return rule.ears == ShiftEars::Both || (rule.ears == ShiftEars::Left) == (ear == Ear::Left);
 }
 
-EarShift evaluateEar(const EarLevels& reference, const EarLevels& current,
-                     const ShiftRule& rule, const std::array<std::int8_t, kEarFrequencyCount>&
-                                                ageCorrection) {
+EarShift evaluateEar(const EarLevels& reference, const EarLevels& current, const ShiftRule& rule,
+                     const std::array<std::int8_t, kEarFrequencyCount>& ageCorrection) {
     EarShift ear;
     for (int f = 0; f < kEarFrequencyCount; ++f) {
         ear.ageCorrectionDb[f] = ageCorrection[f];
@@ -298,15 +297,14 @@ bool ParseShiftCriteria(const QString& text, ShiftRule& rule, QString* error) {
                                        "at 2000 3000 4000\".")
                             .arg(part.trimmed()));
         std::vector<int> hz;
-        for (const QString& f :
-             m.captured(3).split(QRegularExpression(QStringLiteral("[\\s,]+")),
-                                 Qt::SkipEmptyParts)) {
+        for (const QString& f : m.captured(3).split(QRegularExpression(QStringLiteral("[\\s,]+")),
+                                                    Qt::SkipEmptyParts)) {
             const int value = f.toInt();
             if (frequencyIndexOfHz(value) < 0)
                 return fail(QStringLiteral("%1 Hz is not a frequency of the audiogram.").arg(f));
             if (std::find(hz.begin(), hz.end(), value) != hz.end())
-                return fail(QStringLiteral("%1 Hz is named twice in \"%2\".")
-                                .arg(f, part.trimmed()));
+                return fail(
+                    QStringLiteral("%1 Hz is named twice in \"%2\".").arg(f, part.trimmed()));
             hz.push_back(value);
         }
         const QString word = m.captured(1).toLower();
@@ -386,7 +384,8 @@ bool EarLevels::anyMeasured() const {
 AirLevels AirLevelsOf(const ThresholdSet& set) {
     AirLevels levels;
     for (int i = 0; i < kSlotCount; ++i)
-        readSlot(set.air[i], levels.ears[earOfSlot(i) == Ear::Left ? 0 : 1].state[frequencyOfSlot(i)],
+        readSlot(set.air[i],
+                 levels.ears[earOfSlot(i) == Ear::Left ? 0 : 1].state[frequencyOfSlot(i)],
                  levels.ears[earOfSlot(i) == Ear::Left ? 0 : 1].db[frequencyOfSlot(i)]);
     return levels;
 }
@@ -396,8 +395,8 @@ AirLevels AirLevelsOfField(const QString& airField) {
     const QStringView field(airField);
     for (int i = 0; i < kSlotCount; ++i) {
         EarLevels& ear = levels.ears[earOfSlot(i) == Ear::Left ? 0 : 1];
-        readSlot(3 * i < field.size() ? field.mid(3 * i, 3) : QStringView(), ear.state[frequencyOfSlot(i)],
-                 ear.db[frequencyOfSlot(i)]);
+        readSlot(3 * i < field.size() ? field.mid(3 * i, 3) : QStringView(),
+                 ear.state[frequencyOfSlot(i)], ear.db[frequencyOfSlot(i)]);
     }
     return levels;
 }
@@ -416,8 +415,8 @@ ShiftVerdict ShiftResult::overall() const {
 }
 
 ShiftResult EvaluateShift(const std::array<const EarLevels*, 2>& referenceEars,
-                          const AirLevels& current, const std::array<ShiftAges, 2>& ages,
-                          Sex sex, const ShiftRule& rule) {
+                          const AirLevels& current, const std::array<ShiftAges, 2>& ages, Sex sex,
+                          const ShiftRule& rule) {
     ShiftResult result;
     for (Ear e : {Ear::Left, Ear::Right}) {
         const int i = static_cast<int>(e);
@@ -467,8 +466,8 @@ QString ShiftGapText(const ShiftGap& gap) {
 QString SignedDbText(double db) {
     const double rounded = std::round(db * 10) / 10;
     const bool whole = std::fabs(rounded - std::round(rounded)) < 1e-9;
-    const QString digits = whole ? QString::number(std::llround(rounded))
-                                 : QString::number(rounded, 'f', 1);
+    const QString digits =
+        whole ? QString::number(std::llround(rounded)) : QString::number(rounded, 'f', 1);
     return rounded > 0 ? u'+' + digits : digits;
 }
 

@@ -128,8 +128,8 @@ QString ShiftGapText(const ShiftGap& gap);
 
 struct CriterionOutcome {
     ShiftVerdict verdict = ShiftVerdict::NotApplied; // Shift: met
-    double valueDb = 0;   // Average: the mean shift; AnyFrequency: the largest shift found
-    int frequencyHz = 0;  // AnyFrequency: where the largest shift is
+    double valueDb = 0;  // Average: the mean shift; AnyFrequency: the largest shift found
+    int frequencyHz = 0; // AnyFrequency: where the largest shift is
     bool hasValue = false;
     ShiftGap gap;
 };
@@ -151,8 +151,8 @@ struct EarShift {
 };
 
 struct ShiftResult {
-    std::array<EarShift, 2> ears; // indexed by Ear
-    bool ageCorrected = false;    // the rule asked for age correction and it was applied
+    std::array<EarShift, 2> ears;          // indexed by Ear
+    bool ageCorrected = false;             // the rule asked for age correction and it was applied
     bool ageCorrectionUnavailable = false; // asked for, but sex or an age is unknown
     const EarShift& ear(Ear e) const { return ears[static_cast<int>(e)]; }
     // Shift when either ear shifted; else cannot-evaluate when either ear could not be judged.
@@ -166,8 +166,8 @@ ShiftResult EvaluateShift(const AirLevels& reference, const AirLevels& current,
                           const ShiftAges& ages, Sex sex, const ShiftRule& rule);
 // Each ear may have a reference audiogram of its own.
 ShiftResult EvaluateShift(const std::array<const EarLevels*, 2>& referenceEars,
-                          const AirLevels& current, const std::array<ShiftAges, 2>& ages,
-                          Sex sex, const ShiftRule& rule);
+                          const AirLevels& current, const std::array<ShiftAges, 2>& ages, Sex sex,
+                          const ShiftRule& rule);
 ShiftResult EvaluateShift(const ThresholdSet& reference, const ThresholdSet& current,
                           const ShiftAges& ages, Sex sex, const ShiftRule& rule);
 
