@@ -10,6 +10,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/test_row.cpp
     ${CMAKE_CURRENT_LIST_DIR}/threshold_set.cpp
     ${CMAKE_CURRENT_LIST_DIR}/threshold_shift.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shift_store.cpp
 )
 
 # Chart drawing and file import.

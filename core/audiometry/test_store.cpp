@@ -3,6 +3,7 @@
 #include "core/app/clock.h"
 #include "core/app/settings.h"
 #include "core/audiometry/hearing_loss.h"
+#include "core/audiometry/shift_store.h"
 #include "core/audiometry/test_entry.h"
 #include "core/data/data_module.h"
 
@@ -82,7 +83,7 @@ void RecalculateDraft(TestDraft& draft, const ThresholdSet& set, const LossSetti
     RecalculateTest(set, draft.sex, draft.birth, loss, detail, draft.row);
 }
 
-ActionOutcome SaveTestDraft(TDM& dm, Prompter&, const Clock&, TestDraft& draft,
+ActionOutcome SaveTestDraft(TDM& dm, Prompter&, const Clock& clock, TestDraft& draft,
                             const ThresholdSet& set, const LossSettings& loss, LossDetail& detail) {
     if (draft.mode == EntryMode::View)
         return ActionOutcome::refused();
@@ -115,7 +116,13 @@ ActionOutcome SaveTestDraft(TDM& dm, Prompter&, const Clock&, TestDraft& draft,
         return ActionOutcome::failed(QStringLiteral("The test could not be saved.") + u'\n' +
                                      error.message());
     }
-    return ActionOutcome::done();
+    // The test is stored whatever happens here; a failure travels with the outcome.
+    const ActionOutcome shifts =
+        EvaluateAndStoreClientShifts(dm, draft.row.text(fields::test::ID), clock);
+    ActionOutcome saved = ActionOutcome::done();
+    if (!shifts.isDone())
+        saved.message = QStringLiteral("The test is saved.") + u'\n' + shifts.message;
+    return saved;
 }
 
 void AbandonTestDraft(TDM& dm, const TestDraft& draft) {

@@ -473,7 +473,7 @@ QString SignedDbText(double db) {
 
 QString ShiftFindingText(const ShiftRule& rule, const EarShift& ear) {
     if (ear.verdict == ShiftVerdict::CannotEvaluate)
-        return QStringLiteral("cannot be evaluated: ") + ShiftGapText(ear.gap);
+        return ShiftGapText(ear.gap);
     if (ear.decidingCriterion < 0 || ear.decidingCriterion >= int(rule.criteria.size()))
         return {};
     const ShiftCriterion& criterion = rule.criteria[std::size_t(ear.decidingCriterion)];

@@ -171,7 +171,8 @@ ShiftResult EvaluateShift(const std::array<const EarLevels*, 2>& referenceEars,
 ShiftResult EvaluateShift(const ThresholdSet& reference, const ThresholdSet& current,
                           const ShiftAges& ages, Sex sex, const ShiftRule& rule);
 
-// "4 kHz average +12.0 dB", "+15 dB at 1000 Hz", or the gap; empty when nothing was decided.
+// "2/3/4 kHz average +12 dB", "+15 dB at 1000 Hz", or what could not be evaluated; empty when
+// nothing was decided.
 QString ShiftFindingText(const ShiftRule& rule, const EarShift& ear);
 QString ShiftVerdictCaption(ShiftVerdict verdict);
 // Signed whole or one-decimal dB as reports show shifts ("+12", "-5", "+11.7").

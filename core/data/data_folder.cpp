@@ -1,5 +1,7 @@
 #include "core/data/data_folder.h"
 
+#include "core/audiometry/shift_store.h"
+#include "core/app/session_log.h"
 #include "core/data/code_page.h"
 
 #include "xbase/error.h"
@@ -57,20 +59,34 @@ bool DataFolderHasTables(const QString& folder) {
     return false;
 }
 
+static bool isShiftTable(TableId id) {
+    return id == TableId::ShiftRule || id == TableId::Reference || id == TableId::Shift;
+}
+
 QStringList CreateDataTables(const QString& folder) {
     QStringList created;
     for (const auto& specEntry : TableSpecs()) {
-        if (QFileInfo::exists(ResolveDataFile(folder, specEntry.fileName)))
+        if (isShiftTable(specEntry.id) ||
+            QFileInfo::exists(ResolveDataFile(folder, specEntry.fileName)))
             continue;
         createOne(folder, specEntry);
         created << specEntry.fileName;
     }
-    return created;
+    return created + CreateShiftTables(folder);
 }
 
 bool EnsureDataTables(const QString& folder, QString* error) {
-    if (DataFolderHasTables(folder))
+    if (DataFolderHasTables(folder)) {
+        // An older folder gets the shift tables; its own tables stay as they are. Without them
+        // the program still runs and says so when a test is saved.
+        try {
+            for (const QString& file : CreateShiftTables(folder))
+                WriteSessionLog(QStringLiteral("Created ") + file);
+        } catch (const DataError& e) {
+            WriteSessionLog(QStringLiteral("Shift tables not created: ") + e.message());
+        }
         return true;
+    }
     try {
         CreateDataTables(folder);
     } catch (const DataError& e) {

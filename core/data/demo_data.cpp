@@ -1,5 +1,7 @@
 #include "core/data/demo_data.h"
 
+#include "core/audiometry/shift_store.h"
+
 #include "core/app/clock.h"
 #include "core/app/settings.h"
 #include "core/audiometry/hearing_loss.h"
@@ -547,6 +549,8 @@ DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
     if (reindexer.StartProcess({QStringLiteral("CL"), QStringLiteral("TE")}, {}) !=
         Reindexer::Outcome::Completed)
         throw DataError(QStringLiteral("The indexes of %1 could not be built").arg(folder));
+    // The tests went in without the save action, so their shifts are evaluated in one pass.
+    EvaluateAllShifts(folder, now);
     return summary;
 }
 

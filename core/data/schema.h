@@ -32,7 +32,22 @@ struct TagSpec {
     QString expression; // ascending, no filter
 };
 
-enum class TableId { Client, Test, Group, Site, Tester, Make, Recall, Comment, Control, System };
+enum class TableId {
+    Client,
+    Test,
+    Group,
+    Site,
+    Tester,
+    Make,
+    Recall,
+    Comment,
+    Control,
+    System,
+    // Threshold shifts; added to older folders when missing, leaving the tables above as they are.
+    ShiftRule,
+    Reference,
+    Shift,
+};
 
 struct TableSpec {
     TableId id;
@@ -50,7 +65,7 @@ struct TableSpec {
 };
 
 // Every table, in the order client, test, group, site, tester, make, recall, comment, control,
-// system.
+// system, then the threshold-shift tables (rules, references, results).
 const std::vector<TableSpec>& TableSpecs();
 const TableSpec& TableSpecFor(TableId id);
 // nullptr for an unknown code.
@@ -272,6 +287,44 @@ namespace system {
 inline const QString NAME = QStringLiteral("NAME");
 inline const QString ID = QStringLiteral("ID");
 } // namespace system
+namespace shiftrule {
+inline const QString NAME = QStringLiteral("NAME");
+inline const QString CAPTION = QStringLiteral("CAPTION");
+inline const QString DESCRIBE = QStringLiteral("DESCRIBE");
+inline const QString CRITERIA = QStringLiteral("CRITERIA");
+inline const QString AGECORR = QStringLiteral("AGECORR");
+inline const QString EARS = QStringLiteral("EARS");
+inline const QString INUSE = QStringLiteral("INUSE");
+inline const QString BUILTIN = QStringLiteral("BUILTIN");
+inline const QString UPDATED = QStringLiteral("UPDATED");
+inline const QString UPDATEDBY = QStringLiteral("UPDATEDBY");
+} // namespace shiftrule
+namespace reference {
+inline const QString ID = QStringLiteral("ID");
+inline const QString EAR = QStringLiteral("EAR");
+inline const QString TESTDATE = QStringLiteral("TESTDATE");
+inline const QString TESTSEQ = QStringLiteral("TESTSEQ");
+inline const QString SETON = QStringLiteral("SETON");
+inline const QString SETAT = QStringLiteral("SETAT");
+inline const QString SETBY = QStringLiteral("SETBY");
+inline const QString REASON = QStringLiteral("REASON");
+} // namespace reference
+namespace shift {
+inline const QString ID = QStringLiteral("ID");
+inline const QString DATETEST = QStringLiteral("DATETEST");
+inline const QString TESTSEQ = QStringLiteral("TESTSEQ");
+inline const QString RULE = QStringLiteral("RULE");
+inline const QString AGECORR = QStringLiteral("AGECORR");
+inline const QString VERDICT_L = QStringLiteral("VERDICT_L");
+inline const QString VERDICT_R = QStringLiteral("VERDICT_R");
+inline const QString REFDATE_L = QStringLiteral("REFDATE_L");
+inline const QString REFDATE_R = QStringLiteral("REFDATE_R");
+inline const QString SHIFTS_L = QStringLiteral("SHIFTS_L");
+inline const QString SHIFTS_R = QStringLiteral("SHIFTS_R");
+inline const QString FINDING_L = QStringLiteral("FINDING_L");
+inline const QString FINDING_R = QStringLiteral("FINDING_R");
+inline const QString EVALUATED = QStringLiteral("EVALUATED");
+} // namespace shift
 } // namespace fields
 
 // Index tag names of the compound index files.
@@ -310,6 +363,12 @@ inline const QString REASON = QStringLiteral("REASON");
 namespace comment {
 inline const QString TEST = QStringLiteral("TEST");
 } // namespace comment
+namespace reference {
+inline const QString ID = QStringLiteral("ID");
+} // namespace reference
+namespace shift {
+inline const QString ID = QStringLiteral("ID");
+} // namespace shift
 } // namespace tags
 
 } // namespace zentora

@@ -1,0 +1,743 @@
+#include "core/audiometry/shift_store.h"
+
+#include "core/app/clock.h"
+#include "core/data/data_module.h"
+
+#include "xbase/error.h"
+#include "xbase/table.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+namespace zentora {
+
+namespace {
+
+namespace rf = fields::shiftrule;
+namespace reff = fields::reference;
+namespace sf = fields::shift;
+namespace tf = fields::test;
+
+constexpr int kIdLength = 8;
+
+QString trimmedRight(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    return text.left(end);
+}
+
+QString paddedId(const QString& id) {
+    return id.leftJustified(kIdLength, u' ', true);
+}
+
+QString yesNo(bool yes) {
+    return yes ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
+QChar earLetter(Ear ear) {
+    return ear == Ear::Left ? u'L' : u'R';
+}
+
+int earIndex(Ear ear) {
+    return static_cast<int>(ear);
+}
+
+QString earsLetter(ShiftEars ears) {
+    switch (ears) {
+    case ShiftEars::Left:
+        return QStringLiteral("L");
+    case ShiftEars::Right:
+        return QStringLiteral("R");
+    case ShiftEars::Both:
+        break;
+    }
+    return QStringLiteral("B");
+}
+
+ShiftEars earsFromLetter(const QString& letter) {
+    const QString l = letter.trimmed().toUpper();
+    return l == u"L" ? ShiftEars::Left : l == u"R" ? ShiftEars::Right : ShiftEars::Both;
+}
+
+ShiftVerdict verdictFromLetter(const QString& letter) {
+    const QChar c = letter.isEmpty() ? u' ' : letter.at(0);
+    for (ShiftVerdict v : {ShiftVerdict::NoShift, ShiftVerdict::Shift,
+                           ShiftVerdict::CannotEvaluate})
+        if (c == QLatin1Char(static_cast<char>(v)))
+            return v;
+    return ShiftVerdict::NotApplied;
+}
+
+QString verdictLetter(ShiftVerdict verdict) {
+    return QString(QLatin1Char(static_cast<char>(verdict)));
+}
+
+// Eleven shifts of three characters each ("+12", " -5", "  0", "---").
+QString shiftsText(const EarShift& ear) {
+    QString text;
+    text.reserve(3 * kEarFrequencyCount);
+    for (int f = 0; f < kEarFrequencyCount; ++f) {
+        if (!ear.hasShift[f]) {
+            text += kNoResult;
+            continue;
+        }
+        const int db = std::clamp<int>(ear.shiftDb[f], -99, 999);
+        text += (db > 0 && db < 100 ? u'+' + QString::number(db) : QString::number(db))
+                    .rightJustified(3, u' ');
+    }
+    return text;
+}
+
+bool fileExists(const QString& folder, const QString& name) {
+    return QFileInfo::exists(ResolveDataFile(folder, name));
+}
+
+void createTableFile(const QString& folder, const TableSpec& specEntry) {
+    std::vector<xbase::FieldDef> defs;
+    for (const auto& f : specEntry.fields) {
+        xbase::FieldDef def;
+        def.name = f.name.toStdString();
+        def.type = f.typeLetter();
+        def.length = static_cast<std::uint8_t>(f.width());
+        def.decimals = static_cast<std::uint8_t>(f.decimals());
+        defs.push_back(def);
+    }
+    try {
+        xbase::createTable(ResolveDataFile(folder, specEntry.fileName).toStdString(), defs);
+    } catch (const xbase::Error& e) {
+        throw DataError(QString::fromStdString(e.what()));
+    }
+}
+
+void buildTags(const QString& folder, const TableSpec& specEntry) {
+    DataTable table(specEntry.id, QStringLiteral("shift index"));
+    table.setFolder(folder);
+    table.setAccess(DataTable::Access::Exclusive);
+    table.open();
+    for (const auto& tag : specEntry.tags)
+        table.createTag(tag.name, tag.expression);
+    table.close();
+}
+
+// Opens a shift table shared on its first tag; an index that a restore or an older copy left
+// out is built first (which needs the table to itself for a moment).
+void openShiftTable(DataTable& table, const QString& folder, bool fullCommit) {
+    const TableSpec& specEntry = table.specEntry();
+    if (!fileExists(folder, specEntry.fileName))
+        CreateShiftTables(folder);
+    if (!specEntry.indexFile.isEmpty() && !fileExists(folder, specEntry.indexFile))
+        buildTags(folder, specEntry);
+    table.setFolder(folder);
+    table.setAccess(DataTable::Access::Shared);
+    table.setFullCommit(fullCommit);
+    table.open();
+    if (!specEntry.tags.empty())
+        table.setActiveTag(specEntry.tags.front().name);
+}
+
+void openTests(DataTable& tests, const QString& folder) {
+    tests.setFolder(folder);
+    tests.setAccess(DataTable::Access::Shared);
+    tests.open();
+    tests.setActiveTag(tags::test::ID);
+}
+
+ShiftRule ruleFromRow(const DataTable& table) {
+    ShiftRule rule;
+    rule.name = table.text(rf::NAME).trimmed();
+    rule.caption = table.text(rf::CAPTION).trimmed();
+    rule.description = table.text(rf::DESCRIBE).trimmed();
+    rule.ageCorrection = table.text(rf::AGECORR).trimmed() == u"Y";
+    rule.ears = earsFromLetter(table.text(rf::EARS));
+    rule.inUse = table.text(rf::INUSE).trimmed() == u"Y";
+    rule.builtIn = table.text(rf::BUILTIN).trimmed() == u"Y";
+    QString error;
+    if (!ParseShiftCriteria(table.text(rf::CRITERIA).trimmed(), rule, &error))
+        throw DataError(QStringLiteral("The shift rule %1 cannot be read: %2").arg(rule.name, error));
+    return rule;
+}
+
+struct TestRowFacts {
+    QString id;
+    QDate date;
+};
+
+// The client's test rows as the pass reads them, sequence numbers counted on the way.
+class TestWalker {
+public:
+    explicit TestWalker(DataTable& tests) : tests_(tests) {}
+
+    // Reads the current row; false at the end.
+    bool read(ShiftTestInput& test, QString& id, bool& deleted) {
+        if (tests_.eof())
+            return false;
+        id = trimmedRight(tests_.text(tf::ID));
+        const QDate date = tests_.date(tf::DATETEST);
+        sequence_ = (id == lastId_ && date == lastDate_) ? sequence_ + 1 : 1;
+        lastId_ = id;
+        lastDate_ = date;
+        deleted = tests_.isDeleted();
+        test.key = {id, date, sequence_};
+        test.freeField = tests_.text(tf::FREEF).trimmed() == u"F";
+        test.age = tests_.text(tf::AGE).trimmed().toInt();
+        test.air = AirLevelsOfField(tests_.text(tf::AIR));
+        return true;
+    }
+
+private:
+    DataTable& tests_;
+    QString lastId_;
+    QDate lastDate_;
+    int sequence_ = 0;
+};
+
+using ChosenReferences = std::array<std::optional<TestKey>, 2>;
+
+// The reference rows of the cursor's current scope, the last one per ear winning.
+void readChoices(DataTable& refs, QHash<QString, ChosenReferences>& out) {
+    for (refs.first(); !refs.eof(); refs.next()) {
+        if (refs.isDeleted())
+            continue;
+        const QString id = trimmedRight(refs.text(reff::ID));
+        const Ear ear = refs.text(reff::EAR).trimmed() == u"R" ? Ear::Right : Ear::Left;
+        out[id][earIndex(ear)] = TestKey{id, refs.date(reff::TESTDATE),
+                                         static_cast<int>(refs.number(reff::TESTSEQ))};
+    }
+}
+
+void writeShiftRow(DataTable& table, const StoredShift& row) {
+    table.setText(sf::ID, row.test.clientId);
+    table.setDate(sf::DATETEST, row.test.date);
+    table.setNumber(sf::TESTSEQ, row.test.sequence);
+    table.setText(sf::RULE, row.rule);
+    table.setText(sf::AGECORR, yesNo(row.ageCorrected));
+    const auto& l = row.ears[0];
+    const auto& r = row.ears[1];
+    table.setText(sf::VERDICT_L, verdictLetter(l.verdict));
+    table.setText(sf::VERDICT_R, verdictLetter(r.verdict));
+    table.setDate(sf::REFDATE_L, l.referenceDate);
+    table.setDate(sf::REFDATE_R, r.referenceDate);
+    table.setText(sf::SHIFTS_L, l.shifts);
+    table.setText(sf::SHIFTS_R, r.shifts);
+    table.setText(sf::FINDING_L, l.finding.left(50));
+    table.setText(sf::FINDING_R, r.finding.left(50));
+    table.setDate(sf::EVALUATED, row.evaluated);
+}
+
+StoredShift shiftFromRow(const DataTable& table) {
+    StoredShift row;
+    row.test = {trimmedRight(table.text(sf::ID)), table.date(sf::DATETEST),
+                static_cast<int>(table.number(sf::TESTSEQ))};
+    row.rule = table.text(sf::RULE).trimmed();
+    row.ageCorrected = table.text(sf::AGECORR).trimmed() == u"Y";
+    row.ears[0] = {verdictFromLetter(table.text(sf::VERDICT_L)), table.date(sf::REFDATE_L),
+                   table.text(sf::SHIFTS_L), table.text(sf::FINDING_L).trimmed()};
+    row.ears[1] = {verdictFromLetter(table.text(sf::VERDICT_R)), table.date(sf::REFDATE_R),
+                   table.text(sf::SHIFTS_R), table.text(sf::FINDING_R).trimmed()};
+    row.evaluated = table.date(sf::EVALUATED);
+    return row;
+}
+
+using ShiftRowKey = std::tuple<QDate, int, QString>;
+
+// Replaces the client's stored results by `rows`: a row for the same test and rule is written
+// over, spare rows (deleted-marked) are reused before the file grows, and rows no longer
+// wanted are deleted-marked.
+void storeClientRows(DataTable& shifts, const QString& clientId,
+                     const std::vector<StoredShift>& rows) {
+    const QString key = paddedId(clientId);
+    std::map<ShiftRowKey, quint32> existing;
+    std::vector<quint32> spare;
+    shifts.setScope(key, key);
+    for (shifts.first(); !shifts.eof(); shifts.next()) {
+        if (shifts.isDeleted()) {
+            spare.push_back(shifts.recNo());
+            continue;
+        }
+        const ShiftRowKey k{shifts.date(sf::DATETEST), int(shifts.number(sf::TESTSEQ)),
+                            shifts.text(sf::RULE).trimmed()};
+        if (!existing.emplace(k, shifts.recNo()).second)
+            spare.push_back(shifts.recNo()); // a duplicate left by an interrupted run
+    }
+    shifts.clearScope();
+    std::vector<quint32> surplus;
+    for (const auto& [k, recno] : existing)
+        surplus.push_back(recno);
+    for (const StoredShift& row : rows) {
+        const auto it = existing.find({row.test.date, row.test.sequence, row.rule});
+        if (it != existing.end()) {
+            surplus.erase(std::find(surplus.begin(), surplus.end(), it->second));
+            shifts.goTo(it->second);
+            shifts.edit();
+        } else if (!spare.empty()) {
+            shifts.goTo(spare.back());
+            spare.pop_back();
+            shifts.edit();
+            shifts.recall();
+        } else {
+            shifts.append();
+        }
+        try {
+            writeShiftRow(shifts, row);
+            shifts.post();
+        } catch (...) {
+            shifts.cancel();
+            throw;
+        }
+    }
+    for (quint32 recno : surplus) {
+        shifts.goTo(recno);
+        shifts.deleteRecord();
+    }
+}
+
+} // namespace
+
+// ---- rules
+
+std::vector<ShiftRule> ReadShiftRules(const QString& folder) {
+    const TableSpec& specEntry = TableSpecFor(TableId::ShiftRule);
+    if (!fileExists(folder, specEntry.fileName))
+        return BuiltInShiftRules();
+    DataTable table(TableId::ShiftRule, QStringLiteral("shift rules"));
+    table.setFolder(folder);
+    table.setAccess(DataTable::Access::Shared);
+    table.open();
+    std::vector<ShiftRule> rules;
+    for (table.first(); !table.eof(); table.next())
+        if (!table.isDeleted())
+            rules.push_back(ruleFromRow(table));
+    return rules.empty() ? BuiltInShiftRules() : rules;
+}
+
+std::vector<ShiftRule> RulesInUse(const std::vector<ShiftRule>& rules) {
+    std::vector<ShiftRule> inUse;
+    std::copy_if(rules.begin(), rules.end(), std::back_inserter(inUse),
+                 [](const ShiftRule& r) { return r.inUse; });
+    return inUse;
+}
+
+void WriteShiftRuleRow(DataTable& table, const ShiftRule& rule, const QDate& updated,
+                       const QString& user) {
+    table.setText(rf::NAME, rule.name);
+    table.setText(rf::CAPTION, rule.caption.left(60));
+    table.setText(rf::DESCRIBE, rule.description.left(200));
+    table.setText(rf::CRITERIA, ShiftCriteriaText(rule));
+    table.setText(rf::AGECORR, yesNo(rule.ageCorrection));
+    table.setText(rf::EARS, earsLetter(rule.ears));
+    table.setText(rf::INUSE, yesNo(rule.inUse));
+    table.setText(rf::BUILTIN, yesNo(rule.builtIn));
+    table.setDate(rf::UPDATED, updated);
+    table.setText(rf::UPDATEDBY, user.left(25));
+}
+
+ActionOutcome SaveShiftRules(const QString& folder, const std::vector<ShiftRule>& rules,
+                             const Clock& clock, const QString& user) {
+    QSet<QString> names;
+    for (const ShiftRule& rule : rules) {
+        if (const QString problem = ShiftRuleProblem(rule); !problem.isEmpty())
+            return ActionOutcome::refused(problem);
+        if (ShiftCriteriaText(rule).size() > 200)
+            return ActionOutcome::refused(
+                QStringLiteral("The criteria of %1 are too long to store.").arg(rule.name));
+        const QString key = rule.name.trimmed().toUpper();
+        if (names.contains(key))
+            return ActionOutcome::refused(
+                QStringLiteral("Two rules are named %1.").arg(rule.name.trimmed()));
+        names.insert(key);
+    }
+    try {
+        if (!fileExists(folder, TableSpecFor(TableId::ShiftRule).fileName))
+            CreateShiftTables(folder);
+        DataTable table(TableId::ShiftRule, QStringLiteral("shift rules"));
+        table.setFolder(folder);
+        table.setAccess(DataTable::Access::Shared);
+        table.open();
+        if (!table.lockFile())
+            return ActionOutcome::refused(LockedByAnotherUserMessage());
+        std::vector<quint32> rows;
+        for (table.first(); !table.eof(); table.next())
+            rows.push_back(table.recNo());
+        std::size_t i = 0;
+        for (; i < rules.size(); ++i) {
+            if (i < rows.size()) {
+                table.goTo(rows[i]);
+                table.edit();
+                table.recall();
+            } else {
+                table.append();
+            }
+            WriteShiftRuleRow(table, rules[i], clock.today(), user);
+            table.post();
+        }
+        for (; i < rows.size(); ++i) {
+            table.goTo(rows[i]);
+            if (!table.isDeleted())
+                table.deleteRecord();
+        }
+        table.unlockAll();
+    } catch (const DataError& e) {
+        return ActionOutcome::failed(QStringLiteral("The shift rules could not be saved.") +
+                                     u'\n' + e.message());
+    }
+    return ActionOutcome::done();
+}
+
+// ---- references
+
+std::vector<ReferenceChoice> ReferenceHistory(const QString& folder, const QString& clientId) {
+    DataTable refs(TableId::Reference, QStringLiteral("references"));
+    openShiftTable(refs, folder, false);
+    std::vector<ReferenceChoice> history;
+    refs.setScope(paddedId(clientId), paddedId(clientId));
+    for (refs.first(); !refs.eof(); refs.next()) {
+        if (refs.isDeleted())
+            continue;
+        ReferenceChoice c;
+        c.ear = refs.text(reff::EAR).trimmed() == u"R" ? Ear::Right : Ear::Left;
+        c.test = {trimmedRight(refs.text(reff::ID)), refs.date(reff::TESTDATE),
+                  int(refs.number(reff::TESTSEQ))};
+        c.setOn = refs.date(reff::SETON);
+        c.setAt = refs.text(reff::SETAT).trimmed();
+        c.setBy = refs.text(reff::SETBY).trimmed();
+        c.reason = refs.text(reff::REASON).trimmed();
+        history.push_back(c);
+    }
+    // Equal keys come in record order, so each ear's rows are oldest first; merge by time.
+    std::stable_sort(history.begin(), history.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.setOn, a.setAt) < std::tie(b.setOn, b.setAt);
+    });
+    return history;
+}
+
+ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear,
+                           const Clock& clock, const QString& reason) {
+    const QString folder = dm.settings().DataFolder;
+    try {
+        DataTable refs(TableId::Reference, QStringLiteral("references"));
+        openShiftTable(refs, folder, true);
+        const QDateTime now = clock.now();
+        for (Ear e : {Ear::Left, Ear::Right}) {
+            if (ear && *ear != e)
+                continue;
+            refs.append();
+            try {
+                refs.setText(reff::ID, test.clientId);
+                refs.setText(reff::EAR, QString(earLetter(e)));
+                refs.setDate(reff::TESTDATE, test.date);
+                refs.setNumber(reff::TESTSEQ, test.sequence);
+                refs.setDate(reff::SETON, now.date());
+                refs.setText(reff::SETAT, now.time().toString(QStringLiteral("hh:mm:ss")));
+                refs.setText(reff::SETBY, dm.settings().UserName.left(25));
+                refs.setText(reff::REASON,
+                             (reason.isEmpty() ? QStringLiteral("Chosen by the user") : reason)
+                                 .left(40));
+                refs.post();
+            } catch (...) {
+                refs.cancel();
+                throw;
+            }
+        }
+    } catch (const DataError& e) {
+        return ActionOutcome::failed(QStringLiteral("The reference could not be changed.") +
+                                     u'\n' + e.message());
+    }
+    return EvaluateAndStoreClientShifts(dm, test.clientId, clock);
+}
+
+// ---- evaluation
+
+ShiftVerdict StoredShift::overall() const {
+    for (const auto& e : ears)
+        if (e.verdict == ShiftVerdict::Shift)
+            return ShiftVerdict::Shift;
+    for (const auto& e : ears)
+        if (e.verdict == ShiftVerdict::CannotEvaluate)
+            return ShiftVerdict::CannotEvaluate;
+    for (const auto& e : ears)
+        if (e.verdict == ShiftVerdict::NoShift)
+            return ShiftVerdict::NoShift;
+    return ShiftVerdict::NotApplied;
+}
+
+std::array<int, 2> ReferenceIndexes(const ShiftClientInput& client) {
+    std::array<int, 2> refs{-1, -1};
+    for (int e = 0; e < 2; ++e) {
+        const auto& chosen = client.chosenReference[std::size_t(e)];
+        for (int i = 0; i < int(client.tests.size()) && chosen; ++i)
+            if (client.tests[std::size_t(i)].key == *chosen)
+                refs[std::size_t(e)] = i;
+        if (refs[std::size_t(e)] >= 0)
+            continue;
+        for (int i = 0; i < int(client.tests.size()); ++i) {
+            const ShiftTestInput& t = client.tests[std::size_t(i)];
+            if (!t.freeField && t.air.ears[std::size_t(e)].anyMeasured()) {
+                refs[std::size_t(e)] = i;
+                break;
+            }
+        }
+    }
+    return refs;
+}
+
+std::vector<StoredShift> EvaluateClientShifts(const ShiftClientInput& client,
+                                              const std::vector<ShiftRule>& rules,
+                                              const QDate& today) {
+    std::vector<StoredShift> out;
+    const std::array<int, 2> refs = ReferenceIndexes(client);
+    for (int i = 0; i < int(client.tests.size()); ++i) {
+        const ShiftTestInput& test = client.tests[std::size_t(i)];
+        if (test.freeField)
+            continue;
+        std::array<const EarLevels*, 2> referenceEars{nullptr, nullptr};
+        std::array<ShiftAges, 2> ages{};
+        for (int e = 0; e < 2; ++e) {
+            const int r = refs[std::size_t(e)];
+            if (r < 0 || r >= i) // a reference is never judged against itself or later tests
+                continue;
+            const ShiftTestInput& reference = client.tests[std::size_t(r)];
+            referenceEars[std::size_t(e)] = &reference.air.ears[std::size_t(e)];
+            ages[std::size_t(e)] = {reference.age, test.age};
+        }
+        if (!referenceEars[0] && !referenceEars[1])
+            continue;
+        for (const ShiftRule& rule : rules) {
+            const ShiftResult result =
+                EvaluateShift(referenceEars, test.air, ages, client.sex, rule);
+            StoredShift row;
+            row.test = test.key;
+            row.rule = rule.name;
+            row.ageCorrected = result.ageCorrected;
+            row.evaluated = today;
+            for (int e = 0; e < 2; ++e) {
+                const EarShift& ear = result.ears[std::size_t(e)];
+                auto& stored = row.ears[std::size_t(e)];
+                stored.verdict = ear.verdict;
+                if (ear.verdict == ShiftVerdict::NotApplied) {
+                    stored.shifts = QString(3 * kEarFrequencyCount, u'-');
+                    continue;
+                }
+                stored.referenceDate = client.tests[std::size_t(refs[std::size_t(e)])].key.date;
+                stored.shifts = shiftsText(ear);
+                stored.finding = ShiftFindingText(rule, ear);
+            }
+            out.push_back(std::move(row));
+        }
+    }
+    return out;
+}
+
+ActionOutcome EvaluateAndStoreClientShifts(TDM& dm, const QString& clientIdText,
+                                           const Clock& clock) {
+    const QString clientId = trimmedRight(clientIdText);
+    if (clientId.trimmed().isEmpty())
+        return ActionOutcome::done();
+    const QString folder = dm.settings().DataFolder;
+    try {
+        const std::vector<ShiftRule> rules = RulesInUse(ReadShiftRules(folder));
+        ShiftClientInput client;
+        client.clientId = clientId;
+        {
+            DataTable clients(TableId::Client, QStringLiteral("shift client"));
+            clients.setFolder(folder);
+            clients.open();
+            clients.setActiveTag(tags::client::ID);
+            if (clients.seek(paddedId(clientId)))
+                client.sex = SexFromCode(clients.text(fields::client::SEX));
+        }
+        {
+            DataTable tests(TableId::Test, QStringLiteral("shift tests"));
+            openTests(tests, folder);
+            tests.setScope(paddedId(clientId), paddedId(clientId));
+            TestWalker walker(tests);
+            ShiftTestInput test;
+            QString id;
+            bool deleted = false;
+            for (tests.first(); walker.read(test, id, deleted); tests.next())
+                if (!deleted)
+                    client.tests.push_back(test);
+        }
+        DataTable refs(TableId::Reference, QStringLiteral("references"));
+        openShiftTable(refs, folder, false);
+        refs.setScope(paddedId(clientId), paddedId(clientId));
+        QHash<QString, ChosenReferences> chosen;
+        readChoices(refs, chosen);
+        client.chosenReference = chosen.value(clientId);
+
+        const std::vector<StoredShift> rows = EvaluateClientShifts(client, rules, clock.today());
+        DataTable shifts(TableId::Shift, QStringLiteral("shifts"));
+        openShiftTable(shifts, folder, dm.TableTest.fullCommit());
+        storeClientRows(shifts, clientId, rows);
+    } catch (const DataError& e) {
+        return ActionOutcome::failed(
+            QStringLiteral("The threshold shifts of %1 could not be evaluated.").arg(clientId) +
+            u'\n' + e.message());
+    }
+    return ActionOutcome::done();
+}
+
+ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
+                                   const DataProgress& progress) {
+    ShiftPassSummary summary;
+    const std::vector<ShiftRule> rules = RulesInUse(ReadShiftRules(folder));
+
+    QHash<QString, Sex> sexes;
+    {
+        DataTable clients(TableId::Client, QStringLiteral("shift clients"));
+        clients.setFolder(folder);
+        clients.open();
+        for (clients.first(); !clients.eof(); clients.next())
+            sexes.insert(trimmedRight(clients.text(fields::client::ID)),
+                         SexFromCode(clients.text(fields::client::SEX)));
+    }
+    QHash<QString, ChosenReferences> chosen;
+    {
+        DataTable refs(TableId::Reference, QStringLiteral("references"));
+        openShiftTable(refs, folder, false);
+        readChoices(refs, chosen);
+    }
+
+    DataTable shifts(TableId::Shift, QStringLiteral("shifts"));
+    openShiftTable(shifts, folder, false);
+    DataTable tests(TableId::Test, QStringLiteral("shift tests"));
+    openTests(tests, folder);
+    const qint64 total = tests.recordCount();
+    qint64 done = 0;
+    TestWalker walker(tests);
+
+    ShiftClientInput client;
+    auto finishClient = [&] {
+        if (client.clientId.isEmpty())
+            return;
+        client.sex = sexes.value(client.clientId, Sex::Unknown);
+        client.chosenReference = chosen.value(client.clientId);
+        const std::vector<StoredShift> rows = EvaluateClientShifts(client, rules, today);
+        storeClientRows(shifts, client.clientId, rows);
+        ++summary.clients;
+        summary.results += int(rows.size());
+        for (const auto& row : rows)
+            if (row.overall() == ShiftVerdict::Shift)
+                ++summary.shifts;
+    };
+    ShiftTestInput test;
+    QString id;
+    bool deleted = false;
+    for (tests.first(); walker.read(test, id, deleted); tests.next()) {
+        if (id != client.clientId) {
+            finishClient();
+            client = ShiftClientInput{};
+            client.clientId = id;
+        }
+        if (!deleted && !id.trimmed().isEmpty()) {
+            client.tests.push_back(test);
+            ++summary.tests;
+        }
+        if (progress && ++done % 10000 == 0)
+            progress(done, total);
+    }
+    finishClient();
+    shifts.commit();
+    if (progress)
+        progress(total, total);
+    return summary;
+}
+
+// ---- reading results
+
+std::vector<StoredShift> ReadShifts(const QString& folder, const ShiftQuery& query) {
+    DataTable shifts(TableId::Shift, QStringLiteral("shifts"));
+    openShiftTable(shifts, folder, false);
+    if (!query.clientId.isEmpty())
+        shifts.setScope(paddedId(query.clientId), paddedId(query.clientId));
+    const auto hold = shifts.holdIndexRead();
+    std::vector<StoredShift> out;
+    for (shifts.first(); !shifts.eof(); shifts.next()) {
+        if (shifts.isDeleted())
+            continue;
+        const QDate date = shifts.date(sf::DATETEST);
+        if ((query.from.isValid() && date < query.from) ||
+            (query.to.isValid() && date > query.to))
+            continue;
+        if (!query.rule.isEmpty() &&
+            shifts.text(sf::RULE).trimmed().compare(query.rule, Qt::CaseInsensitive) != 0)
+            continue;
+        StoredShift row = shiftFromRow(shifts);
+        if (query.shiftsOnly && row.overall() != ShiftVerdict::Shift)
+            continue;
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::vector<StoredShift> ShiftsOfTest(const QString& folder, const TestKey& test) {
+    ShiftQuery query;
+    query.clientId = test.clientId;
+    query.from = query.to = test.date;
+    query.shiftsOnly = false;
+    std::vector<StoredShift> rows = ReadShifts(folder, query);
+    std::erase_if(rows, [&](const StoredShift& r) { return r.test.sequence != test.sequence; });
+    return rows;
+}
+
+TestKey TestKeyOfRow(DataTable& tests) {
+    TestKey key{trimmedRight(tests.text(tf::ID)), tests.date(tf::DATETEST), 1};
+    const quint32 here = tests.recNo();
+    for (tests.prior(); !tests.bof(); tests.prior()) {
+        if (trimmedRight(tests.text(tf::ID)) != key.clientId ||
+            tests.date(tf::DATETEST) != key.date)
+            break;
+        ++key.sequence;
+    }
+    tests.goTo(here);
+    return key;
+}
+
+QStringList CreateShiftTables(const QString& folder) {
+    QStringList created;
+    for (TableId id : {TableId::ShiftRule, TableId::Reference, TableId::Shift}) {
+        const TableSpec& specEntry = TableSpecFor(id);
+        if (fileExists(folder, specEntry.fileName))
+            continue;
+        createTableFile(folder, specEntry);
+        if (!specEntry.tags.empty())
+            buildTags(folder, specEntry);
+        if (id == TableId::ShiftRule) {
+            DataTable table(id, QStringLiteral("shift rules"));
+            table.setFolder(folder);
+            table.setAccess(DataTable::Access::Exclusive);
+            table.open();
+            for (const ShiftRule& rule : BuiltInShiftRules()) {
+                table.append();
+                WriteShiftRuleRow(table, rule, QDate(), QString());
+                table.post();
+            }
+            table.close();
+        }
+        created << specEntry.fileName;
+    }
+    return created;
+}
+
+QString ShiftParagraph(const StoredShift& result, Ear ear, const QString& ruleCaption) {
+    const auto& row = result.ears[std::size_t(earIndex(ear))];
+    if (row.verdict != ShiftVerdict::Shift && row.verdict != ShiftVerdict::CannotEvaluate)
+        return {};
+    const QString earName = ear == Ear::Left ? QStringLiteral("left") : QStringLiteral("right");
+    QString text = ShiftVerdictCaption(row.verdict) + QStringLiteral(", ") + earName +
+                   QStringLiteral(" ear, ") + row.finding;
+    if (row.referenceDate.isValid())
+        text += QStringLiteral(" against the reference of ") +
+                row.referenceDate.toString(QStringLiteral("dd/MM/yyyy"));
+    text += QStringLiteral(" (") + ruleCaption +
+            (result.ageCorrected ? QStringLiteral(", age corrected") : QString()) +
+            QStringLiteral(").");
+    return text;
+}
+
+} // namespace zentora

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "core/audiometry/threshold_shift.h"
+#include "core/data/data_table.h"
+#include "core/data/record_action.h"
+
+#include <QDate>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zentora {
+
+class Clock;
+class TDM;
+
+// A test as the shift tables name it: two tests of one client on one date are told apart by
+// their order in the test table (1, 2, ...).
+struct TestKey {
+    QString clientId; // without trailing blanks
+    QDate date;
+    int sequence = 1;
+    bool operator==(const TestKey&) const = default;
+};
+
+// ---- rules of the folder
+
+// The rules stored in the folder's rule table, in table order; the built-in rules when the
+// table is missing or empty. Throws DataError when the table cannot be read, and names a rule
+// whose criteria are unreadable.
+std::vector<ShiftRule> ReadShiftRules(const QString& folder);
+std::vector<ShiftRule> RulesInUse(const std::vector<ShiftRule>& rules);
+// Replaces the folder's rules (the built-in ones may be changed but are kept). Refused with the
+// problem when a rule is invalid or two share a name.
+ActionOutcome SaveShiftRules(const QString& folder, const std::vector<ShiftRule>& rules,
+                             const Clock& clock, const QString& user);
+// Writes one rule into the current row of the rule table (in insert or edit state).
+void WriteShiftRuleRow(DataTable& table, const ShiftRule& rule, const QDate& updated,
+                       const QString& user);
+
+// ---- references
+
+struct ReferenceChoice {
+    Ear ear = Ear::Left;
+    TestKey test;
+    QDate setOn;
+    QString setAt; // "hh:mm:ss"
+    QString setBy;
+    QString reason;
+};
+// Every choice made for the client, oldest first.
+std::vector<ReferenceChoice> ReferenceHistory(const QString& folder, const QString& clientId);
+
+// Makes `test` the reference of one ear, or of both when `ear` is empty, keeping every earlier
+// choice, then evaluates the client's later tests again.
+ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear,
+                           const Clock& clock, const QString& reason = {});
+
+// ---- evaluation of a client's tests
+
+struct ShiftTestInput {
+    TestKey key;
+    AirLevels air;
+    int age = 0; // whole years at the test; 0: unknown
+    bool freeField = false;
+};
+
+struct ShiftClientInput {
+    QString clientId;
+    Sex sex = Sex::Unknown;
+    std::vector<ShiftTestInput> tests; // in date order, then sequence
+    // The reference chosen by the user for each ear, when there is one.
+    std::array<std::optional<TestKey>, 2> chosenReference;
+};
+
+// What is stored for one test and one rule.
+struct StoredShift {
+    TestKey test;
+    QString rule;
+    bool ageCorrected = false;
+    struct EarRow {
+        ShiftVerdict verdict = ShiftVerdict::NotApplied;
+        QDate referenceDate;
+        QString shifts;  // eleven signed 3-character shifts, "---" where there is none
+        QString finding; // "2/3/4 kHz average +12 dB", "no response at 4000 Hz"
+    };
+    std::array<EarRow, 2> ears;
+    QDate evaluated;
+    ShiftVerdict overall() const;
+};
+
+// The reference test of each ear: the user's choice while that test exists, otherwise the
+// first test with air thresholds in that ear (free-field tests have no ears). -1 when none.
+std::array<int, 2> ReferenceIndexes(const ShiftClientInput& client);
+
+// Every rule for every test after an ear's reference. Pure: the one pass over the register and
+// the save of one test both use it.
+std::vector<StoredShift> EvaluateClientShifts(const ShiftClientInput& client,
+                                              const std::vector<ShiftRule>& rules,
+                                              const QDate& today);
+
+// Reads the client's tests, references and the rules in use, evaluates and replaces the
+// client's stored results. Failed when a shift table cannot be used (nothing half-written for
+// the test being evaluated).
+ActionOutcome EvaluateAndStoreClientShifts(TDM& dm, const QString& clientId, const Clock& clock);
+
+struct ShiftPassSummary {
+    int clients = 0;
+    int tests = 0;
+    int results = 0;
+    int shifts = 0; // results with a shift in either ear
+};
+// The whole register in one pass: every rule in use for every test of every client; the
+// stored results are replaced. Throws DataError.
+ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
+                                   const DataProgress& progress = {});
+
+// ---- reading results
+
+struct ShiftQuery {
+    QDate from; // null: no limit
+    QDate to;
+    QString rule; // empty: every rule
+    QString clientId; // empty: every client
+    bool shiftsOnly = true; // only results with a shift (or that cannot be evaluated: false)
+};
+// Stored results in client and date order. Throws DataError.
+std::vector<StoredShift> ReadShifts(const QString& folder, const ShiftQuery& query);
+// The stored results of one test, one per rule.
+std::vector<StoredShift> ShiftsOfTest(const QString& folder, const TestKey& test);
+
+// A test's key from the current row of a test cursor on the ID tag (the sequence counts the
+// client's earlier rows of that date, deleted ones included).
+TestKey TestKeyOfRow(DataTable& tests);
+
+// Creates the shift tables that the folder lacks (the rule table with the built-in rules).
+// Returns the files created. Throws DataError.
+QStringList CreateShiftTables(const QString& folder);
+
+// "Significant threshold shift, left ear, 2/3/4 kHz average +12 dB against the reference of
+// 03/05/2021 (US OSHA standard threshold shift)."
+QString ShiftParagraph(const StoredShift& result, Ear ear, const QString& ruleCaption);
+
+} // namespace zentora

@@ -1,0 +1,271 @@
+#include "core/app/clock.h"
+#include "core/audiometry/hearing_loss.h"
+#include "core/audiometry/loss_settings.h"
+#include "core/audiometry/shift_store.h"
+#include "core/audiometry/test_encoding.h"
+#include "core/audiometry/test_store.h"
+
+#include "tests/core/data/data_fixture.h"
+#include "tests/support/foreign_lock.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace zentora;
+using testsupport::ForeignLock;
+
+namespace {
+
+namespace cf = fields::client;
+const QString kId = QStringLiteral("SMI00001");
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A man born 1970 and the test window's save of tests typed for him.
+struct Register : DataFolderFixture {
+    Register() {
+        settings.UserName = QStringLiteral("tester1");
+        dm.mOpenDbf();
+        DataTable& c = dm.TableClient;
+        c.append();
+        c.setText(cf::ID, kId);
+        c.setText(cf::SURNAME, QStringLiteral("SMITH"));
+        c.setText(cf::SEX, QStringLiteral("M"));
+        c.setDate(cf::DOB, QDate(1970, 1, 1));
+        c.post();
+    }
+
+    // Saves a new test dated `date` with every left-ear air threshold at `left` dB except the
+    // listed ones, the right ear at 10 dB.
+    ActionOutcome saveTest(QDate date, int left, std::vector<std::pair<int, QString>> at = {}) {
+        clock.set(date.startOfDay().addSecs(9 * 3600));
+        TestDraft draft;
+        const ActionOutcome opened = OpenTestDraft(dm, prompter, clock, settings,
+                                                   {EntryMode::Add, kId, {}, {}}, draft);
+        EXPECT_TRUE(opened.isDone()) << opened.message.toStdString();
+        ThresholdSet set;
+        for (int f = 0; f < kEarFrequencyCount; ++f) {
+            set.setThreshold(Conduction::Air, Ear::Left, f,
+                             QString::number(left).rightJustified(3, u' '));
+            set.setThreshold(Conduction::Air, Ear::Right, f, QStringLiteral(" 10"));
+        }
+        for (const auto& [hz, text] : at)
+            set.setThreshold(Conduction::Air, Ear::Left, frequencyIndexOfHz(hz), text);
+        return SaveTestDraft(dm, prompter, clock, draft, set, lossSettingsFrom(settings),
+                             lastLossDetail());
+    }
+
+    std::vector<StoredShift> shiftsOf(QDate date, int sequence = 1) {
+        return ShiftsOfTest(folder(), {kId, date, sequence});
+    }
+
+    void useRules(std::initializer_list<QString> names, bool ageCorrection = false) {
+        std::vector<ShiftRule> rules = ReadShiftRules(folder());
+        for (ShiftRule& r : rules) {
+            r.inUse = std::find(names.begin(), names.end(), r.name) != names.end();
+            if (r.name == kOshaStsRule)
+                r.ageCorrection = ageCorrection;
+        }
+        ASSERT_TRUE(SaveShiftRules(folder(), rules, clock, settings.UserName).isDone());
+    }
+
+    TDM dm{settings, prompter};
+    FixedClock clock{QDate(2024, 1, 1)};
+};
+
+const QDate kFirst(2020, 3, 5), kSecond(2021, 3, 5), kThird(2022, 3, 5);
+
+ShiftVerdict leftVerdict(const std::vector<StoredShift>& rows, const QString& rule) {
+    for (const auto& r : rows)
+        if (r.rule == rule)
+            return r.ears[0].verdict;
+    return ShiftVerdict::NotApplied;
+}
+
+} // namespace
+
+TEST(ShiftStore, NewFolderHasTheBuiltInRulesWithAsNzsInUse) {
+    Register r;
+    const auto rules = ReadShiftRules(r.folder());
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules, BuiltInShiftRules());
+    EXPECT_EQ(RulesInUse(rules).size(), 1u);
+    EXPECT_EQ(RulesInUse(rules).front().name, kAsNzsRule);
+}
+
+TEST(ShiftStore, AnOlderFolderGetsTheShiftTablesAndKeepsItsOwn) {
+    DataFolderFixture f;
+    for (const char* name : {"Z_SHRULE.DBF", "Z_SHREF.DBF", "Z_SHREF.CDX", "Z_SHIFT.DBF",
+                             "Z_SHIFT.CDX"})
+        ASSERT_TRUE(QFile::remove(f.folder() + u'/' + QString::fromLatin1(name)));
+    const QByteArray test = fileHash(f.folder() + QStringLiteral("/Z_TEST.DBF"));
+    const QByteArray client = fileHash(f.folder() + QStringLiteral("/Z_CLIENT.DBF"));
+    ASSERT_TRUE(EnsureDataTables(f.folder()));
+    for (const char* name : {"Z_SHRULE.DBF", "Z_SHREF.DBF", "Z_SHIFT.DBF", "Z_SHIFT.CDX"})
+        EXPECT_TRUE(QFile::exists(f.folder() + u'/' + QString::fromLatin1(name))) << name;
+    EXPECT_EQ(fileHash(f.folder() + QStringLiteral("/Z_TEST.DBF")), test);
+    EXPECT_EQ(fileHash(f.folder() + QStringLiteral("/Z_CLIENT.DBF")), client);
+    EXPECT_EQ(ReadShiftRules(f.folder()).size(), 3u);
+}
+
+TEST(ShiftStore, SavingATestFlagsItAgainstTheFirstTest) {
+    Register r;
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    EXPECT_TRUE(r.shiftsOf(kFirst).empty()) << "the reference is not judged against itself";
+
+    // 15 dB worse at 1000 Hz: the AS/NZS 1269.4 rule, the only one in use.
+    const ActionOutcome saved = r.saveTest(kSecond, 10, {{1000, QStringLiteral(" 25")}});
+    ASSERT_TRUE(saved.isDone());
+    EXPECT_TRUE(saved.message.isEmpty()) << saved.message.toStdString();
+    const auto rows = r.shiftsOf(kSecond);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].rule, kAsNzsRule);
+    EXPECT_EQ(rows[0].ears[0].verdict, ShiftVerdict::Shift);
+    EXPECT_EQ(rows[0].ears[1].verdict, ShiftVerdict::NoShift);
+    EXPECT_EQ(rows[0].ears[0].referenceDate, kFirst);
+    EXPECT_EQ(rows[0].ears[0].finding, QStringLiteral("+15 dB at 1000 Hz"));
+    EXPECT_EQ(rows[0].ears[0].shifts.mid(3 * F1000, 3), QStringLiteral("+15"));
+    EXPECT_EQ(ShiftParagraph(rows[0], Ear::Left, QStringLiteral("AS/NZS 1269.4")),
+              QStringLiteral("Significant threshold shift, left ear, +15 dB at 1000 Hz against "
+                             "the reference of 05/03/2020 (AS/NZS 1269.4)."));
+
+    // A missing threshold the rule needs is reported, never taken as no shift.
+    ASSERT_TRUE(r.saveTest(kThird, 10, {{6000, kNoResult}}).isDone());
+    const auto third = r.shiftsOf(kThird);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_EQ(third[0].ears[0].verdict, ShiftVerdict::CannotEvaluate);
+    EXPECT_EQ(third[0].ears[0].finding, QStringLiteral("no threshold at 6000 Hz"));
+}
+
+TEST(ShiftStore, EveryRuleInUseIsEvaluatedSideBySide) {
+    Register r;
+    r.useRules({kOshaStsRule, kOshaRecordableRule, kAsNzsRule});
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    // 2/3/4 kHz average shift 10, current average 20: a standard threshold shift, not
+    // recordable; 3/4/6 kHz average 6.7: no AS/NZS shift.
+    ASSERT_TRUE(r.saveTest(kSecond, 10,
+                           {{2000, QStringLiteral(" 20")}, {3000, QStringLiteral(" 20")},
+                            {4000, QStringLiteral(" 20")}})
+                    .isDone());
+    const auto rows = r.shiftsOf(kSecond);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(leftVerdict(rows, kOshaStsRule), ShiftVerdict::Shift);
+    EXPECT_EQ(leftVerdict(rows, kOshaRecordableRule), ShiftVerdict::NoShift);
+    EXPECT_EQ(leftVerdict(rows, kAsNzsRule), ShiftVerdict::NoShift);
+}
+
+TEST(ShiftStore, ChangingTheReferenceReEvaluatesLaterTestsAndKeepsHistory) {
+    Register r;
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 30).isDone());
+    ASSERT_TRUE(r.saveTest(kThird, 30).isDone());
+    EXPECT_EQ(leftVerdict(r.shiftsOf(kThird), kAsNzsRule), ShiftVerdict::Shift);
+
+    r.clock.set(QDateTime(QDate(2023, 1, 2), QTime(10, 30)));
+    ASSERT_TRUE(SetReference(r.dm, {kId, kSecond, 1}, Ear::Left, r.clock).isDone());
+    EXPECT_EQ(leftVerdict(r.shiftsOf(kThird), kAsNzsRule), ShiftVerdict::NoShift);
+    EXPECT_EQ(r.shiftsOf(kThird)[0].ears[0].referenceDate, kSecond);
+    EXPECT_EQ(r.shiftsOf(kThird)[0].ears[1].referenceDate, kFirst) << "the right ear kept its own";
+    EXPECT_TRUE(r.shiftsOf(kSecond)[0].ears[0].verdict == ShiftVerdict::NotApplied)
+        << "the new reference is not judged";
+
+    r.clock.set(QDateTime(QDate(2023, 2, 3), QTime(11, 0)));
+    ASSERT_TRUE(SetReference(r.dm, {kId, kFirst, 1}, std::nullopt, r.clock,
+                             QStringLiteral("Back to the baseline"))
+                    .isDone());
+    EXPECT_EQ(leftVerdict(r.shiftsOf(kThird), kAsNzsRule), ShiftVerdict::Shift);
+
+    const auto history = ReferenceHistory(r.folder(), kId);
+    ASSERT_EQ(history.size(), 3u) << "every change kept";
+    EXPECT_EQ(history[0].ear, Ear::Left);
+    EXPECT_EQ(history[0].test.date, kSecond);
+    EXPECT_EQ(history[0].setOn, QDate(2023, 1, 2));
+    EXPECT_EQ(history[0].setAt, QStringLiteral("10:30:00"));
+    EXPECT_EQ(history[0].setBy, QStringLiteral("tester1"));
+    EXPECT_EQ(history[2].reason, QStringLiteral("Back to the baseline"));
+}
+
+TEST(ShiftStore, TwoTestsOnOneDateAreToldApart) {
+    Register r;
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 40).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 10).isDone()); // the retest of the day
+    EXPECT_EQ(leftVerdict(r.shiftsOf(kSecond, 1), kAsNzsRule), ShiftVerdict::Shift);
+    EXPECT_EQ(leftVerdict(r.shiftsOf(kSecond, 2), kAsNzsRule), ShiftVerdict::NoShift);
+}
+
+TEST(ShiftStore, OnePassGivesWhatTheSavesStored) {
+    Register r;
+    r.useRules({kOshaStsRule, kAsNzsRule}, true);
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 25).isDone());
+    ASSERT_TRUE(r.saveTest(kThird, 10, {{4000, kNoResponse}}).isDone());
+    ShiftQuery all;
+    all.shiftsOnly = false;
+    const auto saved = ReadShifts(r.folder(), all);
+    ASSERT_EQ(saved.size(), 4u);
+    EXPECT_TRUE(saved[0].ageCorrected);
+
+    const ShiftPassSummary summary = EvaluateAllShifts(r.folder(), r.clock.today());
+    EXPECT_EQ(summary.clients, 1);
+    EXPECT_EQ(summary.tests, 3);
+    EXPECT_EQ(summary.results, 4);
+    const auto again = ReadShifts(r.folder(), all);
+    ASSERT_EQ(again.size(), saved.size());
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        EXPECT_EQ(again[i].test, saved[i].test);
+        EXPECT_EQ(again[i].rule, saved[i].rule);
+        for (int e = 0; e < 2; ++e) {
+            EXPECT_EQ(again[i].ears[e].verdict, saved[i].ears[e].verdict);
+            EXPECT_EQ(again[i].ears[e].shifts, saved[i].ears[e].shifts);
+        }
+    }
+    DataTable shifts(TableId::Shift, QStringLiteral("check"));
+    shifts.setFolder(r.folder());
+    shifts.open();
+    EXPECT_EQ(shifts.recordCount(), 4u) << "results are written over, not piled up";
+
+    ShiftQuery flagged;
+    flagged.rule = QStringLiteral("as/nzs1269.4");
+    flagged.from = kThird;
+    EXPECT_TRUE(ReadShifts(r.folder(), flagged).empty()) << "the third test cannot be evaluated";
+    flagged.from = {};
+    EXPECT_EQ(ReadShifts(r.folder(), flagged).size(), 1u);
+}
+
+TEST(ShiftStore, RulesAreCheckedBeforeTheyAreStored) {
+    Register r;
+    std::vector<ShiftRule> rules = ReadShiftRules(r.folder());
+    rules.push_back(rules.back());
+    EXPECT_TRUE(SaveShiftRules(r.folder(), rules, r.clock, {}).isRefused());
+    rules.back().name = QStringLiteral("PRACTICE");
+    rules.back().builtIn = false;
+    rules.back().criteria.clear();
+    EXPECT_TRUE(SaveShiftRules(r.folder(), rules, r.clock, {}).isRefused());
+    ASSERT_TRUE(ParseShiftCriteria(QStringLiteral("any 20 at 4000"), rules.back()));
+    rules.back().inUse = true;
+    ASSERT_TRUE(SaveShiftRules(r.folder(), rules, r.clock, {}).isDone());
+    EXPECT_EQ(ReadShiftRules(r.folder()), rules);
+    EXPECT_EQ(RulesInUse(ReadShiftRules(r.folder())).size(), 2u);
+}
+
+TEST(ShiftStore, AShiftRowHeldElsewhereLeavesTheTestSavedAndSaysSo) {
+    Register r;
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 10).isDone());
+    ForeignLock held(r.folder(), TableId::Shift, 1);
+    ASSERT_TRUE(held.locked());
+    const ActionOutcome saved = r.saveTest(kThird, 30);
+    EXPECT_TRUE(saved.isDone());
+    EXPECT_TRUE(saved.message.startsWith(QStringLiteral("The test is saved.\nThe threshold "
+                                                        "shifts of SMI00001 could not be")))
+        << saved.message.toStdString();
+    EXPECT_EQ(r.dm.TableTest.recordCount(), 3u);
+}
