@@ -40,7 +40,7 @@ TEST(ZentoractlDataFolder, InitDemoReindexPassword) {
     const QString folder = QString::fromStdString((dir / "data").string());
     CtlRun init = zentoractl({QStringLiteral("init"), folder});
     ASSERT_EQ(init.exitCode, 0) << init.err;
-    EXPECT_EQ(init.json[QStringLiteral("created")].toArray().size(), 10);
+    EXPECT_EQ(init.json[QStringLiteral("created")].toArray().size(), 13); // 10 and the shift tables
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Z_CLIENT.CDX")));
     EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/ZENTORA.sys")));
 

@@ -223,7 +223,7 @@ TEST_F(BackupRestore, RoundTripIntoAnEmptyFolder) {
         {"split with password", true, "Quiet-Room 7", 100000},
     };
     const auto expected = contentSnapshot(data());
-    ASSERT_EQ(expected.size(), 18u); // 12 tables and memos, ini, sys, cfg, rtf, 2 spelling
+    ASSERT_EQ(expected.size(), 21u); // 15 tables and memos, ini, sys, cfg, rtf, 2 spelling
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(backups()).removeRecursively();
@@ -233,7 +233,7 @@ TEST_F(BackupRestore, RoundTripIntoAnEmptyFolder) {
         recorder = {};
         const auto made = backup(c.split, QString::fromLatin1(c.password), c.pieceSize);
         ASSERT_TRUE(made.outcome.isDone()) << made.outcome.message.toStdString();
-        EXPECT_EQ(made.files.size(), 18);
+        EXPECT_EQ(made.files.size(), 21);
         EXPECT_EQ(recorder.started, made.files);
         EXPECT_EQ(recorder.lastDone, recorder.lastTotal);
         if (c.split) {
