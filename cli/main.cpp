@@ -29,6 +29,10 @@ const std::vector<CommandGroup>& commandGroups() {
          "report audiogram|loss|card DIR --client ID [--test RECNO] [--double] [--bone] --pdf "
          "OUT.pdf [--password P]",
          runReport},
+        {"shifts",
+         "shifts DIR [--from DATE] [--to DATE] [--rule NAME] [--group G] [--site S] "
+         "[--format json|csv] [--pdf OUT.pdf] [--evaluate]",
+         runShifts},
         {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
          runTransfer},
     };

@@ -67,8 +67,8 @@ ShiftEars earsFromLetter(const QString& letter) {
 
 ShiftVerdict verdictFromLetter(const QString& letter) {
     const QChar c = letter.isEmpty() ? u' ' : letter.at(0);
-    for (ShiftVerdict v : {ShiftVerdict::NoShift, ShiftVerdict::Shift,
-                           ShiftVerdict::CannotEvaluate})
+    for (ShiftVerdict v :
+         {ShiftVerdict::NoShift, ShiftVerdict::Shift, ShiftVerdict::CannotEvaluate})
         if (c == QLatin1Char(static_cast<char>(v)))
             return v;
     return ShiftVerdict::NotApplied;
@@ -159,7 +159,8 @@ ShiftRule ruleFromRow(const DataTable& table) {
     rule.builtIn = table.text(rf::BUILTIN).trimmed() == u"Y";
     QString error;
     if (!ParseShiftCriteria(table.text(rf::CRITERIA).trimmed(), rule, &error))
-        throw DataError(QStringLiteral("The shift rule %1 cannot be read: %2").arg(rule.name, error));
+        throw DataError(
+            QStringLiteral("The shift rule %1 cannot be read: %2").arg(rule.name, error));
     return rule;
 }
 
@@ -206,8 +207,8 @@ void readChoices(DataTable& refs, QHash<QString, ChosenReferences>& out) {
             continue;
         const QString id = trimmedRight(refs.text(reff::ID));
         const Ear ear = refs.text(reff::EAR).trimmed() == u"R" ? Ear::Right : Ear::Left;
-        out[id][earIndex(ear)] = TestKey{id, refs.date(reff::TESTDATE),
-                                         static_cast<int>(refs.number(reff::TESTSEQ))};
+        out[id][earIndex(ear)] =
+            TestKey{id, refs.date(reff::TESTDATE), static_cast<int>(refs.number(reff::TESTSEQ))};
     }
 }
 
@@ -242,6 +243,33 @@ StoredShift shiftFromRow(const DataTable& table) {
                    table.text(sf::SHIFTS_R), table.text(sf::FINDING_R).trimmed()};
     row.evaluated = table.date(sf::EVALUATED);
     return row;
+}
+
+// The client's live tests (their record numbers too, when asked) and chosen references.
+void readClientTests(const QString& folder, ShiftClientInput& client,
+                     std::vector<quint32>* recnos) {
+    {
+        DataTable tests(TableId::Test, QStringLiteral("shift tests"));
+        openTests(tests, folder);
+        tests.setScope(paddedId(client.clientId), paddedId(client.clientId));
+        TestWalker walker(tests);
+        ShiftTestInput test;
+        QString id;
+        bool deleted = false;
+        for (tests.first(); walker.read(test, id, deleted); tests.next()) {
+            if (deleted)
+                continue;
+            client.tests.push_back(test);
+            if (recnos)
+                recnos->push_back(tests.recNo());
+        }
+    }
+    DataTable refs(TableId::Reference, QStringLiteral("references"));
+    openShiftTable(refs, folder, false);
+    refs.setScope(paddedId(client.clientId), paddedId(client.clientId));
+    QHash<QString, ChosenReferences> chosen;
+    readChoices(refs, chosen);
+    client.chosenReference = chosen.value(client.clientId);
 }
 
 using ShiftRowKey = std::tuple<QDate, int, QString>;
@@ -383,8 +411,8 @@ ActionOutcome SaveShiftRules(const QString& folder, const std::vector<ShiftRule>
         }
         table.unlockAll();
     } catch (const DataError& e) {
-        return ActionOutcome::failed(QStringLiteral("The shift rules could not be saved.") +
-                                     u'\n' + e.message());
+        return ActionOutcome::failed(QStringLiteral("The shift rules could not be saved.") + u'\n' +
+                                     e.message());
     }
     return ActionOutcome::done();
 }
@@ -416,8 +444,8 @@ std::vector<ReferenceChoice> ReferenceHistory(const QString& folder, const QStri
     return history;
 }
 
-ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear,
-                           const Clock& clock, const QString& reason) {
+ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear, const Clock& clock,
+                           const QString& reason) {
     const QString folder = dm.settings().DataFolder;
     try {
         DataTable refs(TableId::Reference, QStringLiteral("references"));
@@ -435,9 +463,9 @@ ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear,
                 refs.setDate(reff::SETON, now.date());
                 refs.setText(reff::SETAT, now.time().toString(QStringLiteral("hh:mm:ss")));
                 refs.setText(reff::SETBY, dm.settings().UserName.left(25));
-                refs.setText(reff::REASON,
-                             (reason.isEmpty() ? QStringLiteral("Chosen by the user") : reason)
-                                 .left(40));
+                refs.setText(
+                    reff::REASON,
+                    (reason.isEmpty() ? QStringLiteral("Chosen by the user") : reason).left(40));
                 refs.post();
             } catch (...) {
                 refs.cancel();
@@ -445,8 +473,8 @@ ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear,
             }
         }
     } catch (const DataError& e) {
-        return ActionOutcome::failed(QStringLiteral("The reference could not be changed.") +
-                                     u'\n' + e.message());
+        return ActionOutcome::failed(QStringLiteral("The reference could not be changed.") + u'\n' +
+                                     e.message());
     }
     return EvaluateAndStoreClientShifts(dm, test.clientId, clock);
 }
@@ -551,24 +579,7 @@ ActionOutcome EvaluateAndStoreClientShifts(TDM& dm, const QString& clientIdText,
             if (clients.seek(paddedId(clientId)))
                 client.sex = SexFromCode(clients.text(fields::client::SEX));
         }
-        {
-            DataTable tests(TableId::Test, QStringLiteral("shift tests"));
-            openTests(tests, folder);
-            tests.setScope(paddedId(clientId), paddedId(clientId));
-            TestWalker walker(tests);
-            ShiftTestInput test;
-            QString id;
-            bool deleted = false;
-            for (tests.first(); walker.read(test, id, deleted); tests.next())
-                if (!deleted)
-                    client.tests.push_back(test);
-        }
-        DataTable refs(TableId::Reference, QStringLiteral("references"));
-        openShiftTable(refs, folder, false);
-        refs.setScope(paddedId(clientId), paddedId(clientId));
-        QHash<QString, ChosenReferences> chosen;
-        readChoices(refs, chosen);
-        client.chosenReference = chosen.value(clientId);
+        readClientTests(folder, client, nullptr);
 
         const std::vector<StoredShift> rows = EvaluateClientShifts(client, rules, clock.today());
         DataTable shifts(TableId::Shift, QStringLiteral("shifts"));
@@ -661,8 +672,7 @@ std::vector<StoredShift> ReadShifts(const QString& folder, const ShiftQuery& que
         if (shifts.isDeleted())
             continue;
         const QDate date = shifts.date(sf::DATETEST);
-        if ((query.from.isValid() && date < query.from) ||
-            (query.to.isValid() && date > query.to))
+        if ((query.from.isValid() && date < query.from) || (query.to.isValid() && date > query.to))
             continue;
         if (!query.rule.isEmpty() &&
             shifts.text(sf::RULE).trimmed().compare(query.rule, Qt::CaseInsensitive) != 0)
@@ -696,6 +706,75 @@ TestKey TestKeyOfRow(DataTable& tests) {
     }
     tests.goTo(here);
     return key;
+}
+
+std::map<quint32, TestShiftSummary> ClientShiftSummaries(const QString& folder,
+                                                         const QString& clientIdText) {
+    std::map<quint32, TestShiftSummary> out;
+    ShiftClientInput client;
+    client.clientId = trimmedRight(clientIdText);
+    if (client.clientId.trimmed().isEmpty())
+        return out;
+    std::vector<quint32> recnos;
+    readClientTests(folder, client, &recnos);
+    const std::array<int, 2> refs = ReferenceIndexes(client);
+    std::map<std::pair<QDate, int>, quint32> byKey;
+    for (std::size_t i = 0; i < client.tests.size(); ++i) {
+        TestShiftSummary& summary = out[recnos[i]];
+        summary.key = client.tests[i].key;
+        for (int e = 0; e < 2; ++e)
+            summary.reference[std::size_t(e)] = refs[std::size_t(e)] == int(i);
+        byKey[{summary.key.date, summary.key.sequence}] = recnos[i];
+    }
+    ShiftQuery query;
+    query.clientId = client.clientId;
+    query.shiftsOnly = false;
+    for (StoredShift& row : ReadShifts(folder, query)) {
+        const auto it = byKey.find({row.test.date, row.test.sequence});
+        if (it != byKey.end())
+            out[it->second].results.push_back(std::move(row));
+    }
+    return out;
+}
+
+QString ShiftIndicatorText(const TestShiftSummary& summary) {
+    bool unknown = false;
+    for (const StoredShift& r : summary.results) {
+        const ShiftVerdict v = r.overall();
+        if (v == ShiftVerdict::Shift)
+            return QStringLiteral("Shift");
+        unknown = unknown || v == ShiftVerdict::CannotEvaluate;
+    }
+    if (unknown)
+        return QStringLiteral("?");
+    return summary.reference[0] || summary.reference[1] ? QStringLiteral("Ref") : QString();
+}
+
+QStringList ShiftSummaryLines(const TestShiftSummary& summary,
+                              const std::vector<ShiftRule>& rules) {
+    QStringList lines;
+    if (summary.reference[0] && summary.reference[1])
+        lines << QStringLiteral("Reference audiogram of both ears.");
+    else if (summary.reference[0] || summary.reference[1])
+        lines << QStringLiteral("Reference audiogram of the %1 ear.")
+                     .arg(summary.reference[0] ? QStringLiteral("left") : QStringLiteral("right"));
+    for (const StoredShift& result : summary.results) {
+        QString caption = result.rule;
+        for (const ShiftRule& r : rules)
+            if (r.name.compare(result.rule, Qt::CaseInsensitive) == 0)
+                caption = r.caption;
+        bool any = false;
+        for (Ear ear : {Ear::Left, Ear::Right}) {
+            const QString line = ShiftParagraph(result, ear, caption);
+            if (!line.isEmpty()) {
+                lines << line;
+                any = true;
+            }
+        }
+        if (!any && result.overall() == ShiftVerdict::NoShift)
+            lines << QStringLiteral("No significant threshold shift (%1).").arg(caption);
+    }
+    return lines;
 }
 
 QStringList CreateShiftTables(const QString& folder) {

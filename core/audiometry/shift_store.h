@@ -9,6 +9,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -56,8 +57,8 @@ std::vector<ReferenceChoice> ReferenceHistory(const QString& folder, const QStri
 
 // Makes `test` the reference of one ear, or of both when `ear` is empty, keeping every earlier
 // choice, then evaluates the client's later tests again.
-ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear,
-                           const Clock& clock, const QString& reason = {});
+ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear, const Clock& clock,
+                           const QString& reason = {});
 
 // ---- evaluation of a client's tests
 
@@ -123,8 +124,8 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
 struct ShiftQuery {
     QDate from; // null: no limit
     QDate to;
-    QString rule; // empty: every rule
-    QString clientId; // empty: every client
+    QString rule;           // empty: every rule
+    QString clientId;       // empty: every client
     bool shiftsOnly = true; // only results with a shift (or that cannot be evaluated: false)
 };
 // Stored results in client and date order. Throws DataError.
@@ -135,6 +136,24 @@ std::vector<StoredShift> ShiftsOfTest(const QString& folder, const TestKey& test
 // A test's key from the current row of a test cursor on the ID tag (the sequence counts the
 // client's earlier rows of that date, deleted ones included).
 TestKey TestKeyOfRow(DataTable& tests);
+
+// ---- what the windows show of a client
+
+struct TestShiftSummary {
+    TestKey key;
+    std::array<bool, 2> reference{}; // the test is the reference audiogram of that ear
+    std::vector<StoredShift> results;
+};
+// The client's tests by record number in the test table, with their stored results. Throws
+// DataError.
+std::map<quint32, TestShiftSummary> ClientShiftSummaries(const QString& folder,
+                                                         const QString& clientId);
+// The grid's indicator: "Shift" when a rule in use found one, "?" when one could not be
+// evaluated, "Ref" for a reference audiogram, otherwise empty.
+QString ShiftIndicatorText(const TestShiftSummary& summary);
+// The test page's lines: one per ear and rule with a shift or that could not be evaluated, or
+// a line saying there is none (or that this is the reference).
+QStringList ShiftSummaryLines(const TestShiftSummary& summary, const std::vector<ShiftRule>& rules);
 
 // Creates the shift tables that the folder lacks (the rule table with the built-in rules).
 // Returns the files created. Throws DataError.

@@ -43,8 +43,9 @@ void RecalculateDraft(TestDraft& draft, const ThresholdSet& set, const LossSetti
 
 // Save: calculates as RecalculateDraft, then appends the new test (Add) or writes over the
 // locked row (Change) and posts, then evaluates the client's threshold shifts by every rule in
-// use (done, with a message, when only that evaluation failed). A failure cancels the change, leaves no blank test behind and
-// keeps a changed test locked for another try; the outcome then says why.
+// use (done, with a message, when only that evaluation failed). A failure cancels the change,
+// leaves no blank test behind and keeps a changed test locked for another try; the outcome then
+// says why.
 ActionOutcome SaveTestDraft(TDM& dm, Prompter& prompter, const Clock& clock, TestDraft& draft,
                             const ThresholdSet& set, const LossSettings& loss, LossDetail& detail);
 

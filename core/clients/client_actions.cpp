@@ -4,6 +4,7 @@
 #include "core/app/passwords.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "core/audiometry/shift_store.h"
 #include "core/clients/client_id.h"
 #include "core/clients/data_entry_rules.h"
 #include "core/data/data_module.h"
@@ -142,10 +143,18 @@ ActionOutcome DeleteClient(TDM& dm, Prompter& prompter, const Clock&) {
     return ToggleDeleteMark(dm.TableClient, QStringLiteral("Employee"), prompter);
 }
 
-ActionOutcome DeleteTest(TDM& dm, Prompter& prompter, const Clock&, const Settings& settings) {
+ActionOutcome DeleteTest(TDM& dm, Prompter& prompter, const Clock& clock,
+                         const Settings& settings) {
     DataTable& tests = dm.TableTest;
     const bool wasDeleted = TestInView(tests) && tests.isDeleted();
+    const QString clientId = TestInView(tests) ? tests.text(fields::test::ID) : QString();
     const ActionOutcome outcome = ToggleDeleteMark(tests, QStringLiteral("Test"), prompter);
+    // A deleted test no longer counts as a reference or a shift; an undeleted one counts again.
+    if (outcome.isDone()) {
+        const ActionOutcome shifts = EvaluateAndStoreClientShifts(dm, clientId, clock);
+        if (!shifts.isDone())
+            return shifts;
+    }
     // The practice program hears of a deletion only, not of an undelete or a No.
     if (!outcome.isDone() || wasDeleted || !settings.SAP)
         return outcome;

@@ -1,7 +1,7 @@
 #include "core/data/data_folder.h"
 
-#include "core/audiometry/shift_store.h"
 #include "core/app/session_log.h"
+#include "core/audiometry/shift_store.h"
 #include "core/data/code_page.h"
 
 #include "xbase/error.h"

@@ -187,18 +187,21 @@ TableSpec systemTable() {
 // Small: read whole, no index.
 TableSpec shiftRuleTable() {
     TableSpec t{TableId::ShiftRule, {}, QStringLiteral("Z_SHRULE.DBF"), {}, {}};
-    t.fields = {C("NAME", 12),     C("CAPTION", 60), C("DESCRIBE", 200), C("CRITERIA", 200),
-                C("AGECORR", 1),   C("EARS", 1),     C("INUSE", 1),      C("BUILTIN", 1),
-                D("UPDATED"),      C("UPDATEDBY", 25)};
+    t.fields = {C("NAME", 12),   C("CAPTION", 60),  C("DESCRIBE", 200), C("CRITERIA", 200),
+                C("AGECORR", 1), C("EARS", 1),      C("INUSE", 1),      C("BUILTIN", 1),
+                D("UPDATED"),    C("UPDATEDBY", 25)};
     return t;
 }
 
 // Every choice of a reference audiogram per client and ear, appended and never overwritten: the
 // last row of a client and ear is the one in force.
 TableSpec referenceTable() {
-    TableSpec t{TableId::Reference, {}, QStringLiteral("Z_SHREF.DBF"),
-                QStringLiteral("Z_SHREF.CDX"), QStringLiteral("Shift references")};
-    t.fields = {C("ID", 8),  C("EAR", 1),   D("TESTDATE"), small("TESTSEQ"),
+    TableSpec t{TableId::Reference,
+                {},
+                QStringLiteral("Z_SHREF.DBF"),
+                QStringLiteral("Z_SHREF.CDX"),
+                QStringLiteral("Shift references")};
+    t.fields = {C("ID", 8), C("EAR", 1),   D("TESTDATE"),  small("TESTSEQ"),
                 D("SETON"), C("SETAT", 8), C("SETBY", 25), C("REASON", 40)};
     t.tags = {tag("ID", "ID+EAR")};
     return t;
@@ -206,11 +209,14 @@ TableSpec referenceTable() {
 
 // One row per test and rule: both ears' verdicts against their references.
 TableSpec shiftTable() {
-    TableSpec t{TableId::Shift, {}, QStringLiteral("Z_SHIFT.DBF"), QStringLiteral("Z_SHIFT.CDX"),
+    TableSpec t{TableId::Shift,
+                {},
+                QStringLiteral("Z_SHIFT.DBF"),
+                QStringLiteral("Z_SHIFT.CDX"),
                 QStringLiteral("Threshold shifts")};
-    t.fields = {C("ID", 8),         D("DATETEST"),       small("TESTSEQ"),  C("RULE", 12),
-                C("AGECORR", 1),    C("VERDICT_L", 1),   C("VERDICT_R", 1), D("REFDATE_L"),
-                D("REFDATE_R"),     C("SHIFTS_L", 33),   C("SHIFTS_R", 33), C("FINDING_L", 50),
+    t.fields = {C("ID", 8),         D("DATETEST"),     small("TESTSEQ"),  C("RULE", 12),
+                C("AGECORR", 1),    C("VERDICT_L", 1), C("VERDICT_R", 1), D("REFDATE_L"),
+                D("REFDATE_R"),     C("SHIFTS_L", 33), C("SHIFTS_R", 33), C("FINDING_L", 50),
                 C("FINDING_R", 50), D("EVALUATED")};
     t.tags = {tag("ID", "ID+DTOS(DATETEST)")};
     return t;
@@ -281,8 +287,8 @@ int CharacterFieldLength(TableId table, const QString& field) {
 
 const std::vector<TableSpec>& TableSpecs() {
     static const std::vector<TableSpec> specEntries = {
-        clientTable(),     testTable(),      groupTable(),   siteTable(),    testerTable(),
-        makeTable(),       recallTable(),    commentTable(), controlTable(), systemTable(),
+        clientTable(),    testTable(),      groupTable(),   siteTable(),    testerTable(),
+        makeTable(),      recallTable(),    commentTable(), controlTable(), systemTable(),
         shiftRuleTable(), referenceTable(), shiftTable()};
     return specEntries;
 }

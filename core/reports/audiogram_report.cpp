@@ -9,6 +9,7 @@
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/threshold_set.h"
 #include "core/reports/interpretation_text.h"
+#include "core/reports/shift_report.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -203,12 +204,24 @@ void buildLoss(ReportForm& form, const TestRow& test, const ThresholdSet& thresh
         });
 }
 
-void buildInterpretation(ReportForm& form, const QString& memo, const Settings& settings) {
+void buildInterpretation(ReportForm& form, const QString& memo, const Settings& settings,
+                         const QStringList& shiftParagraphs) {
     Band& band = form.addBand(BandKind::Detail, 3);
     band.richText = std::shared_ptr<QTextDocument>(
         InterpretationDocument(memo, ReportPageSettings(settings).fontFamily,
                                form.page.contentWidthMm())
             .release());
+    if (shiftParagraphs.isEmpty())
+        return;
+    constexpr double kLineMm = 4.5;
+    form.addBand(BandKind::Detail, 2 + kLineMm * double(shiftParagraphs.size()),
+                 [shiftParagraphs](ReportCanvas& c) {
+                     double y = 1;
+                     for (const QString& line : shiftParagraphs) {
+                         c.text(QRectF(0, y, c.width(), kLineMm), line, c.font(9, true));
+                         y += kLineMm;
+                     }
+                 });
 }
 
 void buildBottom(ReportForm& form, const TestRow& test, const Settings& settings) {
@@ -237,6 +250,26 @@ void addFooter(ReportForm& form, const Settings& settings, const QDate& printDat
         c.text(QRectF(c.width() - 100, 2, 100, 4.5), ReportCreditLine(settings), small,
                Qt::AlignRight | Qt::AlignVCenter | Qt::TextShowMnemonic);
     });
+}
+
+// The current test's key: its client, date and place among that client's tests of the date.
+TestKey testKeyOfCurrent(ReportTestTable& tests) {
+    const quint32 here = tests.recNo();
+    const QString id = tests.current().text(testfield::ID).trimmed();
+    const QDate date = tests.current().date(testfield::DATETEST);
+    TestKey key{id, date, 0};
+    const auto restore = tests.remember();
+    tests.setShowDeleted(true); // deleted rows count, as the shift tables count them
+    tests.limitToClient(id);
+    for (tests.first(); !tests.eof(); tests.next()) {
+        if (tests.current().date(testfield::DATETEST) == date)
+            ++key.sequence;
+        if (tests.recNo() == here)
+            break;
+    }
+    restore();
+    key.sequence = std::max(key.sequence, 1);
+    return key;
 }
 
 // Lays the set out without output and counts its pages.
@@ -334,7 +367,8 @@ void BuildAudiogramReport(ReportDocument& document, const TestRow& client, const
         } else if (name == kLoss) {
             buildLoss(form, test, thresholds, settings, options.fitted1500);
         } else if (name == kInterpretation) {
-            buildInterpretation(form, test.text(testfield::MEMO), settings);
+            buildInterpretation(form, test.text(testfield::MEMO), settings,
+                                options.shiftParagraphs);
         } else if (name == kBottom) {
             buildBottom(form, test, settings);
         }
@@ -358,8 +392,12 @@ ReportOutcome PrintAudiogramReport(const TestRow& client, ReportTestTable& tests
         ThresholdSet& set = currentThresholdSet();
         DecodeTest(tests.current(), set);
         MemoryTestRow test = SnapshotRow(tests);
+        AudiogramReportOptions withShifts = options;
+        if (withShifts.shiftParagraphs.isEmpty())
+            withShifts.shiftParagraphs =
+                ShiftParagraphsFor(settings.DataFolder, testKeyOfCurrent(tests));
         ReportDocument document;
-        BuildAudiogramReport(document, client, test, set, settings, options);
+        BuildAudiogramReport(document, client, test, set, settings, withShifts);
         return destination.deliver(document);
     } catch (const std::exception& e) {
         return ReportOutcome::failed(QString::fromStdString(e.what()));

@@ -18,6 +18,8 @@ struct AudiogramReportOptions {
     // The audiometer's "Fitted with 1500 Hz" switch: shows the 1.5k column of the loss piece.
     bool fitted1500 = true;
     QDate printDate; // null: today
+    // Lines on the test's threshold shifts, printed under the interpretation.
+    QStringList shiftParagraphs;
 };
 
 // The chart settings of the report from the settings record (Graph symbols, normals, colours).

@@ -12,6 +12,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/report_engine.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_pdf.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_tables.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shift_report.cpp
 )
 target_link_libraries(zentora_core PUBLIC qpdf::libqpdf)
 target_compile_definitions(zentora_core PRIVATE POINTERHOLDER_TRANSITION=4)

@@ -40,6 +40,7 @@ const std::vector<MainMenu>& MainMenuLayout() {
          {item("Instrumentation", "Instrumentation", "", pw), item("Testers", "Testers", "", pw),
           item("Paragraphs", "Paragraphs", "", pw, sep), item("Groups", "Groups", "", pw),
           item("Sites", "Sites"), item("Recall Reasons", "RecallReasons", "", pw),
+          item("Threshold Shift Rules", "ShiftRules", "", pw),
           item("Page Setup", "PageSetup", "", false, sep),
           item("&Preferences", "Preferences", "", pw)}},
         {QStringLiteral("&Help"),

@@ -12,6 +12,7 @@
 #include "gui/app/preferences_window.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/splash_window.h"
+#include "gui/audiometry/shift_rules_window.h"
 #include "gui/clients/data_entry_window.h"
 #include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
@@ -93,6 +94,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     RegisterTransferWindows();
     RegisterBackupWindows(settings_, prompter_);
     RegisterPreferencesWindow(settings_, prompter_);
+    RegisterShiftRulesWindow(DM, settings_, prompter_);
     main_ = std::make_unique<TFrmMain>(settings_, *dm_, prompter_);
     QObject::connect(guard_.get(), &SingleInstanceGuard::activationRequested, main_.get(),
                      &TFrmMain::bringForward);

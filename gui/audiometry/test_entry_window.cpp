@@ -683,6 +683,8 @@ void TFrmTeAddC::Private::saveTest() {
         showCalculations();
         return;
     }
+    if (!saved.message.isEmpty())
+        prompter.warn(saved.message); // saved, but its threshold shifts were not evaluated
     active = false;
     q->QDialog::accept();
 }

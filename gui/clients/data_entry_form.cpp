@@ -327,7 +327,7 @@ QWidget* DataEntryForm::buildTestPage() {
     auto* left = new QVBoxLayout;
     testGrid = new DataGrid;
     testGrid->setObjectName(QStringLiteral("DbGridTest"));
-    testGrid->setMaximumWidth(testGrid->fontMetrics().averageCharWidth() * 14 + 40);
+    testGrid->setMaximumWidth(testGrid->fontMetrics().averageCharWidth() * 21 + 48);
     left->addWidget(testGrid, 1);
     lossPanel = new QFrame;
     lossPanel->setObjectName(QStringLiteral("PanelLoss"));
@@ -387,6 +387,18 @@ QWidget* DataEntryForm::buildHearingTestPage() {
     head->setColumnStretch(3, 1);
     details->addLayout(head);
     details->addWidget(buildThresholds());
+    auto* shiftRow = new QHBoxLayout;
+    shiftLine = new QLabel;
+    shiftLine->setObjectName(QStringLiteral("LabelShift"));
+    shiftLine->setWordWrap(true);
+    shiftLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shiftRow->addWidget(shiftLine, 1);
+    referenceButton = new QPushButton(QStringLiteral("Make reference"));
+    referenceButton->setObjectName(QStringLiteral("BtnReference"));
+    referenceButton->setToolTip(
+        QStringLiteral("Make this test the reference audiogram for threshold shifts"));
+    shiftRow->addWidget(referenceButton, 0, Qt::AlignTop);
+    details->addLayout(shiftRow);
     details->addStretch();
     layout->addLayout(details, 3);
 

@@ -84,6 +84,10 @@ struct DataEntryForm {
     std::array<QLabel*, 2> earPicture{};
     std::array<QLabel*, 2> verdict{};
     QTextEdit* interpretation = nullptr;
+    // The selected test's threshold shifts against its reference, and the button that makes
+    // it the reference.
+    QLabel* shiftLine = nullptr;
+    QPushButton* referenceButton = nullptr;
 
     // Under the pages: the buttons, or the print panel in their place while it is open.
     QFrame* buttonPanel = nullptr;

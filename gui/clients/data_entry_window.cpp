@@ -217,6 +217,7 @@ void TFrmDataIn::connectControls() {
     connect(f.edit, &QPushButton::clicked, this, &TFrmDataIn::BtnEditClick);
     connect(f.del, &QPushButton::clicked, this, &TFrmDataIn::BtnDelClick);
     connect(f.print, &QPushButton::clicked, this, &TFrmDataIn::BtnPrintClick);
+    connect(f.referenceButton, &QPushButton::clicked, this, &TFrmDataIn::BtnReferenceClick);
     connect(f.pages, &QTabWidget::currentChanged, this, &TFrmDataIn::pageChanged);
     connect(f.testPages, &QTabWidget::currentChanged, this, [](int index) {
         if (index >= 0)
@@ -337,9 +338,22 @@ void TFrmDataIn::openTables() {
     date.value = [this](const DataTable& t) {
         return QVariant(ShortDateText(settings_, t.date(tf::DATETEST)));
     };
-    testModel_ = new TableModel(tests, {date}, this);
+    TableColumn shift;
+    shift.field = QStringLiteral("shift");
+    shift.title = QStringLiteral("Shift");
+    shift.value = [this](const DataTable& t) {
+        const auto it = shifts_.find(t.recNo());
+        return QVariant(it == shifts_.end() ? QString() : ShiftIndicatorText(it->second));
+    };
+    shift.foreground = [this](const DataTable& t) {
+        const auto it = shifts_.find(t.recNo());
+        const bool shifted =
+            it != shifts_.end() && ShiftIndicatorText(it->second) == QStringLiteral("Shift");
+        return shifted ? colours::Red : QColor();
+    };
+    testModel_ = new TableModel(tests, {date, shift}, this);
     testGrid->setTableModel(testModel_);
-    testGrid->setColumnCharWidths({12});
+    testGrid->setColumnCharWidths({12, 6});
     testGrid->cellDelegate().deletedColumn = 0;
 
     connect(clientGrid, &DataGrid::recordChanged, this, &TFrmDataIn::clientRowChanged);
@@ -406,6 +420,7 @@ void TFrmDataIn::limitTestsTo(const QString& clientId) {
     DataTable& tests = dm_.TableTest;
     if (!tests.isOpen())
         return;
+    refreshShifts();
     const TestScope scope = TestScopeFor(clientId);
     tests.setScope(scope.top, scope.bottom);
     if (!clientId.trimmed().isEmpty())
@@ -478,6 +493,7 @@ void TFrmDataIn::showTest() {
         picture->setVisible(true);
     }
     showVerdicts();
+    showShifts();
     loadMemoText(t.memo(tf::MEMO), form_.interpretation->document());
 }
 
@@ -505,6 +521,7 @@ void TFrmDataIn::clearTest() {
     form_.maskedLabel->setVisible(true);
     form_.chart->clearTest();
     showVerdicts();
+    showShifts();
     form_.interpretation->clear();
 }
 
@@ -526,6 +543,46 @@ void TFrmDataIn::showThresholds(bool freeField) {
         }
     }
     form_.maskedLabel->setVisible(!freeField);
+}
+
+void TFrmDataIn::refreshShifts() {
+    shifts_.clear();
+    try {
+        shiftRules_ = ReadShiftRules(settings_.DataFolder);
+        shifts_ = ClientShiftSummaries(settings_.DataFolder, settings_.CurrentClientId);
+    } catch (const DataError& e) {
+        form_.shiftLine->setText(QStringLiteral("Threshold shifts cannot be read: ") + e.message());
+    }
+    if (testModel_)
+        testModel_->refresh();
+}
+
+void TFrmDataIn::showShifts() {
+    const auto it = testInView() ? shifts_.find(dm_.TableTest.recNo()) : shifts_.end();
+    form_.referenceButton->setEnabled(it != shifts_.end());
+    if (it == shifts_.end()) {
+        form_.shiftLine->clear();
+        return;
+    }
+    const QStringList lines = ShiftSummaryLines(it->second, shiftRules_);
+    form_.shiftLine->setText(lines.isEmpty() ? QStringLiteral("No threshold shift evaluated.")
+                                             : lines.join(u'\n'));
+}
+
+void TFrmDataIn::BtnReferenceClick() {
+    const auto it = testInView() ? shifts_.find(dm_.TableTest.recNo()) : shifts_.end();
+    if (it == shifts_.end()) {
+        prompter_.beep();
+        prompter_.inform(QStringLiteral("No test selected"));
+        return;
+    }
+    if (!prompter_.confirm(QStringLiteral("Make this test the reference audiogram of both "
+                                          "ears?\nLater tests are evaluated against it."),
+                           PromptIcon::Question))
+        return;
+    ShowOutcome(SetReference(dm_, it->second.key, std::nullopt, appClock()), prompter_);
+    refreshShifts();
+    showShifts();
 }
 
 void TFrmDataIn::showVerdicts() {
@@ -749,6 +806,7 @@ void TFrmDataIn::addTest() {
 }
 
 void TFrmDataIn::afterTestEntry() {
+    refreshShifts();
     form_.testGrid->showCurrentRecord();
     testRowChanged();
     form_.testPages->setCurrentIndex(HearingTestPage);

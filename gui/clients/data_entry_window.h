@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audiometry/shift_store.h"
 #include "core/clients/data_entry_rules.h"
 #include "core/data/record_action.h"
 #include "gui/clients/data_entry_form.h"
@@ -38,6 +39,8 @@ public:
     void BtnPrintClick();
     void BtnSearchClick();
     void BtnTagClick();
+    // Makes the selected test the reference audiogram of both ears.
+    void BtnReferenceClick();
     void closeTagPanel();
     // Order by an item of the order choice ("Name", "Status", ...).
     void setOrderChoice(const QString& choice);
@@ -71,6 +74,8 @@ private:
     void clearTest();
     void showThresholds(bool freeField);
     void showVerdicts();
+    void refreshShifts();
+    void showShifts();
 
     void surnameTyped(const QString& text);
     void nameTyped(const QString& text);
@@ -109,6 +114,9 @@ private:
     const ClientOrderEntry* activeOrder_ = nullptr;
     TableModel* clientModel_ = nullptr;
     TableModel* testModel_ = nullptr;
+    // The selected client's tests (by record number) with their threshold shifts.
+    std::map<quint32, TestShiftSummary> shifts_;
+    std::vector<ShiftRule> shiftRules_;
 };
 
 // Registers the window under "DataEntry" for the main menu; it opens on the running data module.

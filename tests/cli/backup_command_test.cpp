@@ -105,7 +105,7 @@ TEST_F(ZentoractlBackup, RoundTripSingleSplitAndProtected) {
         {"protected", {QStringLiteral("--password-file"), path("password")}},
     };
     const auto tables = dumps(data());
-    ASSERT_EQ(tables.size(), 10u);
+    ASSERT_EQ(tables.size(), 13u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(backups()).removeRecursively();
@@ -114,7 +114,7 @@ TEST_F(ZentoractlBackup, RoundTripSingleSplitAndProtected) {
             QStringList{QStringLiteral("backup"), data(), QStringLiteral("--to"), backups()} +
             c.options);
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
-        EXPECT_EQ(made.json()[QStringLiteral("files")].toArray().size(), 14);
+        EXPECT_EQ(made.json()[QStringLiteral("files")].toArray().size(), 17);
         QStringList restoreArgs{QStringLiteral("restore"), target, QStringLiteral("--from"),
                                 backups()};
         if (c.options.contains(QStringLiteral("--password-file")))

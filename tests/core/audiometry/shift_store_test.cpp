@@ -47,8 +47,8 @@ struct Register : DataFolderFixture {
     ActionOutcome saveTest(QDate date, int left, std::vector<std::pair<int, QString>> at = {}) {
         clock.set(date.startOfDay().addSecs(9 * 3600));
         TestDraft draft;
-        const ActionOutcome opened = OpenTestDraft(dm, prompter, clock, settings,
-                                                   {EntryMode::Add, kId, {}, {}}, draft);
+        const ActionOutcome opened =
+            OpenTestDraft(dm, prompter, clock, settings, {EntryMode::Add, kId, {}, {}}, draft);
         EXPECT_TRUE(opened.isDone()) << opened.message.toStdString();
         ThresholdSet set;
         for (int f = 0; f < kEarFrequencyCount; ++f) {
@@ -102,8 +102,8 @@ TEST(ShiftStore, NewFolderHasTheBuiltInRulesWithAsNzsInUse) {
 
 TEST(ShiftStore, AnOlderFolderGetsTheShiftTablesAndKeepsItsOwn) {
     DataFolderFixture f;
-    for (const char* name : {"Z_SHRULE.DBF", "Z_SHREF.DBF", "Z_SHREF.CDX", "Z_SHIFT.DBF",
-                             "Z_SHIFT.CDX"})
+    for (const char* name :
+         {"Z_SHRULE.DBF", "Z_SHREF.DBF", "Z_SHREF.CDX", "Z_SHIFT.DBF", "Z_SHIFT.CDX"})
         ASSERT_TRUE(QFile::remove(f.folder() + u'/' + QString::fromLatin1(name)));
     const QByteArray test = fileHash(f.folder() + QStringLiteral("/Z_TEST.DBF"));
     const QByteArray client = fileHash(f.folder() + QStringLiteral("/Z_CLIENT.DBF"));
@@ -151,7 +151,8 @@ TEST(ShiftStore, EveryRuleInUseIsEvaluatedSideBySide) {
     // 2/3/4 kHz average shift 10, current average 20: a standard threshold shift, not
     // recordable; 3/4/6 kHz average 6.7: no AS/NZS shift.
     ASSERT_TRUE(r.saveTest(kSecond, 10,
-                           {{2000, QStringLiteral(" 20")}, {3000, QStringLiteral(" 20")},
+                           {{2000, QStringLiteral(" 20")},
+                            {3000, QStringLiteral(" 20")},
                             {4000, QStringLiteral(" 20")}})
                     .isDone());
     const auto rows = r.shiftsOf(kSecond);

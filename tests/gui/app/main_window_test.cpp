@@ -95,6 +95,7 @@ private slots:
               {"Groups", "", false},
               {"Sites", "", false},
               {"Recall Reasons", "", false},
+              {"Threshold Shift Rules", "", false},
               {"Page Setup", "", true},
               {"&Preferences", "", false}}},
             {QStringLiteral("&Help"),

@@ -1,6 +1,7 @@
 #include "core/app/passwords.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "core/audiometry/shift_store.h"
 #include "core/audiometry/test_encoding.h"
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
@@ -573,6 +574,61 @@ private slots:
         window->BtnPrintClick();
         printPanel()->closeButton()->click();
         QVERIFY(!printPanel()->isVisible());
+    }
+
+    // A saved test that shifts is flagged at once; making it the reference re-flags the tests.
+    void shiftsAreFlaggedAndFollowTheReference() {
+        openWindow();
+        auto* grid = clientGrid();
+        for (int row = 0; row < grid->model()->rowCount(); ++row) {
+            grid->setCurrentIndex(grid->model()->index(row, 1));
+            if (testCount(clients().text(QStringLiteral("ID"))) >= 2)
+                break;
+        }
+        window->setPage(TFrmDataIn::TestPage);
+        auto* shiftLine = child<QLabel>(QStringLiteral("LabelShift"));
+        auto* tests = testGrid();
+        const int before = tests->model()->rowCount();
+        QVERIFY(before >= 2);
+        QCOMPARE(tests->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Shift"));
+        QCOMPARE(tests->model()->index(0, 1).data().toString(), QStringLiteral("Ref"));
+
+        // Much worse hearing everywhere, typed and saved in the test window.
+        QTimer typist;
+        int saves = 0;
+        connect(&typist, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == window.get() || saves > 0)
+                return;
+            auto* save = modal->findChild<QPushButton*>(QStringLiteral("saveButton"));
+            if (!save)
+                return;
+            for (int slot = 1; slot <= kSlotCount; ++slot)
+                if (auto* box = modal->findChild<QLineEdit*>(QStringLiteral("airBox%1").arg(slot)))
+                    box->setText(QStringLiteral("70"));
+            ++saves;
+            save->click();
+        });
+        typist.start(20);
+        prompter.answer(PromptButton::Yes).answer(PromptButton::Yes);
+        window->BtnAddClick();
+        typist.stop();
+        QCOMPARE(saves, 1);
+        QCOMPARE(tests->model()->rowCount(), before + 1);
+        QCOMPARE(currentRow(tests), before);
+        QCOMPARE(tests->model()->index(before, 1).data().toString(), QStringLiteral("Shift"));
+        QVERIFY2(
+            shiftLine->text().contains(QStringLiteral("Significant threshold shift, left ear")),
+            qPrintable(shiftLine->text()));
+
+        prompter.clear();
+        prompter.answer(PromptButton::Yes);
+        window->BtnReferenceClick();
+        QCOMPARE(tests->model()->index(before, 1).data().toString(), QStringLiteral("Ref"));
+        QVERIFY2(shiftLine->text().contains(QStringLiteral("Reference audiogram of both ears")),
+                 qPrintable(shiftLine->text()));
+        QCOMPARE(tests->model()->index(0, 1).data().toString(), QString());
+        QCOMPARE(ReferenceHistory(dir.path(), settings.CurrentClientId.trimmed()).size(), 2u);
     }
 
     void blankIdentifierGetsAUniqueOneWhenATestIsAdded() {
