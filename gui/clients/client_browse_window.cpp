@@ -152,7 +152,8 @@ void TFrmClBrowse::openTables() {
     DataTable& clients = dm_.TableClient;
     DataTable& tests = dm_.TableTest;
     if (clients.isOpen() && tests.isOpen()) {
-        clients.clearFilter();
+        if (!clients.filter().isEmpty())
+            clients.clearFilter();
         clients.setActiveTag(tags::client::NAME);
         tests.setActiveTag(tags::test::ID);
         bool placed = false;
@@ -521,7 +522,7 @@ void TFrmClBrowse::closeWindow() {
             SaveWorkstationSettings(settings_, settings_.WorkstationIniPath);
         if (dm_.TableTest.isOpen())
             dm_.TableTest.clearScope();
-        if (clients.isOpen())
+        if (clients.isOpen() && !clients.filter().isEmpty())
             clients.clearFilter();
     } catch (const DataError& e) {
         prompter_.error(e.message());
