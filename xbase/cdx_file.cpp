@@ -1512,10 +1512,9 @@ struct CdxCursorOps {
                const std::optional<std::string>& bottom) {
         const std::uint64_t first =
             top ? ordinalOf(f, t, lower(f, t, *top, 0, CdxFileImpl::Bound::Lower)) : 0;
-        const std::uint64_t end = bottom
-                                      ? ordinalOf(f, t, lower(f, t, *bottom, 0,
-                                                              CdxFileImpl::Bound::Upper))
-                                      : f.countLeaves(t).total;
+        const std::uint64_t end =
+            bottom ? ordinalOf(f, t, lower(f, t, *bottom, 0, CdxFileImpl::Bound::Upper))
+                   : f.countLeaves(t).total;
         return {first, std::max(first, end)};
     }
 

@@ -65,15 +65,13 @@ QString ApplyTestShowChoice(DataTable& tests, TestShowChoice choice) {
         tests.first();
         return {};
     case TestShowChoice::Normal:
-        tests.setFilter(QStringLiteral("ABNORMAL<>\"Y\""), [](const DataTable& t) {
-            return !IsAbnormalFlag(t.text(tf::ABNORMAL));
-        });
+        tests.setFilter(QStringLiteral("ABNORMAL<>\"Y\""),
+                        [](const DataTable& t) { return !IsAbnormalFlag(t.text(tf::ABNORMAL)); });
         tests.first();
         return tests.eof() ? QStringLiteral("No normal Tests") : QString();
     case TestShowChoice::Abnormal:
-        tests.setFilter(QStringLiteral("ABNORMAL=\"Y\""), [](const DataTable& t) {
-            return IsAbnormalFlag(t.text(tf::ABNORMAL));
-        });
+        tests.setFilter(QStringLiteral("ABNORMAL=\"Y\""),
+                        [](const DataTable& t) { return IsAbnormalFlag(t.text(tf::ABNORMAL)); });
         tests.first();
         return tests.eof() ? QStringLiteral("No abnormal Tests") : QString();
     }

@@ -344,9 +344,8 @@ std::optional<qint64> DataTable::position() const {
 bool DataTable::goToPosition(qint64 position) {
     if (position < 0)
         return false;
-    return guarded("go", [&] {
-        return engine().table->goPosition(static_cast<std::uint64_t>(position));
-    });
+    return guarded(
+        "go", [&] { return engine().table->goPosition(static_cast<std::uint64_t>(position)); });
 }
 
 bool DataTable::seek(const QString& key, bool soft) {

@@ -41,8 +41,8 @@ void ColourBrowseGrid(DataGrid* grid, const Settings& settings) {
     grid->cellDelegate().palette.orderBackground = settings.SchemeWindowColour;
 }
 
-void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key,
-                       QPoint caller, bool callerWhenShort) {
+void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key, QPoint caller,
+                       bool callerWhenShort) {
     QSize size = LoadWindowSize(settings.WorkstationIniPath, key);
     const bool stored = size.width() > 0 && size.height() > 0;
     if (!stored)

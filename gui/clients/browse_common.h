@@ -29,16 +29,17 @@ struct BrowseColumn {
 
 // Binds a grid to a model over the table with these columns; the cell of `deletedField` turns
 // navy on a deleted row. The model is parented to the grid.
-TableModel* BindBrowseGrid(DataGrid* grid, DataTable& table, const std::vector<BrowseColumn>& columns,
-                           const QString& deletedField, const Settings& settings);
+TableModel* BindBrowseGrid(DataGrid* grid, DataTable& table,
+                           const std::vector<BrowseColumn>& columns, const QString& deletedField,
+                           const Settings& settings);
 // The scheme's title colours and even-row colour.
 void ColourBrowseGrid(DataGrid* grid, const Settings& settings);
 
 // The browser's stored place and size under `key` of the workstation file (the least size
 // when none). With `callerWhenShort` a stored height of the least height or less places it at
 // the opener's corner instead; a window with no stored place opens there too.
-void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key,
-                       QPoint caller, bool callerWhenShort);
+void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key, QPoint caller,
+                       bool callerWhenShort);
 void SaveBrowseWindow(const QWidget* window, const Settings& settings, const QString& key);
 
 // The browsers open at 790 by 560 and no smaller.

@@ -39,10 +39,14 @@ const QString kWindowKey = QStringLiteral("ClBrowse");
 
 const std::vector<BrowseColumn>& ClientColumns() {
     static const std::vector<BrowseColumn> columns = {
-        {cf::SURNAME, 18, "Surname"},      {cf::NAME, 18, "Name"},
-        {cf::SEX, 1, "Sex"},               {cf::STATUS, 1, "Stat"},
-        {cf::CITY, 20, "Suburb"},          {cf::DOB, 10, "DOB", true},
-        {cf::ENTERED, 10, "Entered", true}, {cf::OCCUPATION, 30, "Occupation"},
+        {cf::SURNAME, 18, "Surname"},
+        {cf::NAME, 18, "Name"},
+        {cf::SEX, 1, "Sex"},
+        {cf::STATUS, 1, "Stat"},
+        {cf::CITY, 20, "Suburb"},
+        {cf::DOB, 10, "DOB", true},
+        {cf::ENTERED, 10, "Entered", true},
+        {cf::OCCUPATION, 30, "Occupation"},
         {cf::RECAL_DATE, 10, "Recall date", true},
     };
     return columns;
@@ -52,9 +56,12 @@ const std::vector<BrowseColumn>& ClientColumns() {
 // one that exists.
 const std::vector<BrowseColumn>& TestColumns() {
     static const std::vector<BrowseColumn> columns = {
-        {tf::DATETEST, 10, "Test date", true}, {tf::ABNORMAL, 4, "Abn"},
-        {tf::BINAURAL, 5, "% Bin"},            {tf::PER_LEFT, 6, "% L"},
-        {tf::PER_RIGHT, 6, "% R"},             {tf::AGE, 2, "Age when tested"},
+        {tf::DATETEST, 10, "Test date", true},
+        {tf::ABNORMAL, 4, "Abn"},
+        {tf::BINAURAL, 5, "% Bin"},
+        {tf::PER_LEFT, 6, "% L"},
+        {tf::PER_RIGHT, 6, "% R"},
+        {tf::AGE, 2, "Age when tested"},
         {tf::TESTER, 25, "Tester"},
     };
     return columns;
@@ -107,9 +114,9 @@ void TFrmClBrowse::applyColours() {
     ColourBrowseGrid(form_.clientGrid, settings_);
     ColourBrowseGrid(form_.testGrid, settings_);
     SetPanelColour(this, settings_.SchemeWindowColour);
-    for (QWidget* panel : {static_cast<QWidget*>(form_.rightPanel),
-                           static_cast<QWidget*>(form_.topPanel),
-                           static_cast<QWidget*>(form_.bottomPanel)})
+    for (QWidget* panel :
+         {static_cast<QWidget*>(form_.rightPanel), static_cast<QWidget*>(form_.topPanel),
+          static_cast<QWidget*>(form_.bottomPanel)})
         SetPanelColour(panel, settings_.SchemeFormColour);
     SetPanelColour(form_.tagPanel, colours::Fuchsia);
     SetPanelColour(form_.statusPanel, colours::Yellow);
@@ -142,9 +149,9 @@ void TFrmClBrowse::connectControls() {
     connect(printPanel_->lossButton(), &QPushButton::clicked, this, [this] { printReport(1); });
     connect(printPanel_->closeButton(), &QPushButton::clicked, this,
             [this] { showPrintPanel(false); });
-    for (QObject* watched : {static_cast<QObject*>(f.clientGrid), static_cast<QObject*>(f.testGrid),
-                             static_cast<QObject*>(f.tagIndicator),
-                             static_cast<QObject*>(f.statusIndicator)})
+    for (QObject* watched :
+         {static_cast<QObject*>(f.clientGrid), static_cast<QObject*>(f.testGrid),
+          static_cast<QObject*>(f.tagIndicator), static_cast<QObject*>(f.statusIndicator)})
         watched->installEventFilter(this);
 }
 
@@ -168,8 +175,8 @@ void TFrmClBrowse::openTables() {
         if (!placed)
             clients.first();
     }
-    clientModel_ = BindBrowseGrid(form_.clientGrid, clients, ClientColumns(), cf::SURNAME,
-                                  settings_);
+    clientModel_ =
+        BindBrowseGrid(form_.clientGrid, clients, ClientColumns(), cf::SURNAME, settings_);
     testModel_ = BindBrowseGrid(form_.testGrid, tests, TestColumns(), tf::DATETEST, settings_);
     form_.clientGrid->showCurrentRecord();
     LimitTestsToClient(dm_, settings_, clientText(cf::ID));
@@ -198,7 +205,8 @@ void TFrmClBrowse::clientRowChanged() {
 
 void TFrmClBrowse::showIndicators() {
     const ClientTags tags = CurrentClientTags(dm_.TableClient);
-    ShowIndicator(form_.tagIndicator, tags.tag > 0 ? Tag1Name(settings_, tags.tag).trimmed() : QString(),
+    ShowIndicator(form_.tagIndicator,
+                  tags.tag > 0 ? Tag1Name(settings_, tags.tag).trimmed() : QString(),
                   colours::Fuchsia);
     ShowIndicator(form_.statusIndicator,
                   ClientStatusName(settings_, clientText(cf::STATUS)).trimmed(), colours::Yellow);
@@ -460,10 +468,9 @@ void TFrmClBrowse::printReport(int which) {
         prompter_.inform(QStringLiteral("No client selected"));
         return;
     }
-    const ReportOutcome outcome =
-        PrintPanelReport(which == 0 ? PanelReport::Audiogram : PanelReport::Loss, *printPanel_,
-                         dm_.TableClient, dm_.TableTest, settings_.CurrentClientId, false,
-                         settings_, this);
+    const ReportOutcome outcome = PrintPanelReport(
+        which == 0 ? PanelReport::Audiogram : PanelReport::Loss, *printPanel_, dm_.TableClient,
+        dm_.TableTest, settings_.CurrentClientId, false, settings_, this);
     form_.testGrid->showCurrentRecord();
     if (outcome.status == ReportOutcome::Status::Failed)
         prompter_.error(outcome.message);
@@ -510,8 +517,7 @@ void TFrmClBrowse::closeWindow() {
     // A panel still open is stored as it stands.
     if (openPanel_ != Panel::None) {
         openPanel_ = Panel::None;
-        ShowOutcome(WriteClientTags(dm_, prompter_, appClock(),
-                                    CurrentClientTags(dm_.TableClient)),
+        ShowOutcome(WriteClientTags(dm_, prompter_, appClock(), CurrentClientTags(dm_.TableClient)),
                     prompter_);
     }
     DataTable& clients = dm_.TableClient;

@@ -205,9 +205,8 @@ void TFrmTeBrowse::openTestWindow(EntryMode mode) {
             settings_.CurrentClientId = dm_.TableTest.text(tf::ID);
         BusyCursor::idle();
         const ActionOutcome opened =
-            mode == EntryMode::Change
-                ? StartBrowsedTestEdit(dm_, prompter_, appClock(), settings_)
-                : StartBrowsedTestView(dm_, prompter_, appClock());
+            mode == EntryMode::Change ? StartBrowsedTestEdit(dm_, prompter_, appClock(), settings_)
+                                      : StartBrowsedTestView(dm_, prompter_, appClock());
         BusyCursor::busy();
         if (!ShowOutcome(opened, prompter_)) {
             showCurrent();
@@ -247,8 +246,7 @@ void TFrmTeBrowse::BtnDelClick() {
 
 // The print panel takes the place of the buttons while it is open.
 void TFrmTeBrowse::showPrintPanel(bool shown) {
-    form_.buttonStack->setCurrentWidget(shown ? static_cast<QWidget*>(printPanel_)
-                                              : form_.buttons);
+    form_.buttonStack->setCurrentWidget(shown ? static_cast<QWidget*>(printPanel_) : form_.buttons);
 }
 
 void TFrmTeBrowse::BtnPrintClick() {
@@ -272,9 +270,9 @@ void TFrmTeBrowse::printReport(int which) {
         MemoryTestRow noClient;
         const bool found = FindTestClient(dm_);
         const TestRow& client = found ? static_cast<const TestRow&>(dm_.TableClient) : noClient;
-        outcome = PrintPanelReport(which == 0 ? PanelReport::Audiogram : PanelReport::Loss,
-                                   *printPanel_, client, tests, tests.text(tf::ID), false,
-                                   settings_, this);
+        outcome =
+            PrintPanelReport(which == 0 ? PanelReport::Audiogram : PanelReport::Loss, *printPanel_,
+                             client, tests, tests.text(tf::ID), false, settings_, this);
     } catch (const DataError& e) {
         outcome = ReportOutcome::failed(e.message());
     }

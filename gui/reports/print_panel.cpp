@@ -100,8 +100,8 @@ ReportOutcome PrintPanelReport(PanelReport which, const PrintPanel& panel, const
     static const PdfReportKind kinds[] = {PdfReportKind::AudiogramSet, PdfReportKind::LossReport,
                                           PdfReportKind::ReportCard};
     const auto i = static_cast<std::size_t>(which);
-    const PdfRequest pdf{client.text(QStringLiteral("NAME")), client.text(QStringLiteral("SURNAME")),
-                         suffixes[i], titles[i], kinds[i]};
+    const PdfRequest pdf{client.text(QStringLiteral("NAME")),
+                         client.text(QStringLiteral("SURNAME")), suffixes[i], titles[i], kinds[i]};
     auto destination = MakeReportDestination(panel.target(), settings, pdf, parent);
     try {
         switch (which) {

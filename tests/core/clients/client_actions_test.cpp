@@ -458,18 +458,15 @@ TEST(BrowseRules, StartBrowsedTestEdit) {
     };
     RunCases(
         {
-            {"today's test of a client", onTest(QStringLiteral("SMI00001"), kToday), Kind::Done,
-             {}, lockedHere},
-            {"a test whose client is gone",
-             onTest(QStringLiteral("GONE0001"), kToday),
-             Kind::Refused,
-             QStringLiteral("Employee does not exist anymore\n"),
-             notLocked},
+            {"today's test of a client",
+             onTest(QStringLiteral("SMI00001"), kToday),
+             Kind::Done,
+             {},
+             lockedHere},
+            {"a test whose client is gone", onTest(QStringLiteral("GONE0001"), kToday),
+             Kind::Refused, QStringLiteral("Employee does not exist anymore\n"), notLocked},
             {"a test without an identifier belongs to no client, not to LI without one",
-             onTest(QString(), kToday),
-             Kind::Refused,
-             EmployeeGoneMessage(),
-             notLocked},
+             onTest(QString(), kToday), Kind::Refused, EmployeeGoneMessage(), notLocked},
             {"row locked by another workstation",
              [onTest](World& w) {
                  onTest(QStringLiteral("SMI00001"), kToday)(w);
@@ -549,7 +546,8 @@ TEST(BrowseRules, ShowChoiceAndDateRange) {
     EXPECT_EQ(dates().size(), 2);
 
     ApplyTestDateRange(t, *TestDateRangeFor(QDate(2023, 2, 1), QDate(2023, 12, 31)));
-    EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Abnormal), QStringLiteral("No abnormal Tests"));
+    EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Abnormal),
+              QStringLiteral("No abnormal Tests"));
     ApplyTestDateRange(t, *TestDateRangeFor(QDate(2023, 1, 1), QDate(2023, 1, 31)));
     EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Normal), QStringLiteral("No normal Tests"));
 }
@@ -561,8 +559,8 @@ TEST(BrowseRules, StatusPanel) {
             {"the status is stored and the row released",
              [](World& w) {
                  w.dm.TableClient.goTo(w.smith);
-                 ASSERT_TRUE(StartClientTagging(w.dm, w.prompter, w.clock, ClientInUseMessage())
-                                 .isDone());
+                 ASSERT_TRUE(
+                     StartClientTagging(w.dm, w.prompter, w.clock, ClientInUseMessage()).isDone());
              },
              Kind::Done,
              {},

@@ -172,9 +172,11 @@ private slots:
         QStringList titles;
         for (int c = 0; c < clients->model()->columnCount(); ++c)
             titles << clients->model()->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, QStringLiteral("Surname,Name,Sex,Stat,Suburb,DOB,Entered,Occupation,Recall date")
+        QCOMPARE(titles,
+                 QStringLiteral("Surname,Name,Sex,Stat,Suburb,DOB,Entered,Occupation,Recall date")
                      .split(u','));
-        QCOMPARE(tests->model()->headerData(6, Qt::Horizontal).toString(), QStringLiteral("Tester"));
+        QCOMPARE(tests->model()->headerData(6, Qt::Horizontal).toString(),
+                 QStringLiteral("Tester"));
         QCOMPARE(clients->currentIndex().row(), 0);
         const QString id = dm->TableClient.text(cf::ID);
         QCOMPARE(settings.CurrentClientId, id);
@@ -333,9 +335,11 @@ private slots:
             auto* grid = Child<DataGrid>(&window, "DBGridTest");
             QCOMPARE(grid->model()->rowCount(), static_cast<int>(testRecords()));
             QCOMPARE(grid->currentIndex().row(), grid->model()->rowCount() - 1);
-            QCOMPARE(grid->model()->headerData(9, Qt::Horizontal).toString(), QStringLiteral("AIR"));
+            QCOMPARE(grid->model()->headerData(9, Qt::Horizontal).toString(),
+                     QStringLiteral("AIR"));
             // A client's test shows the client's name.
-            const QString name = grid->model()->index(grid->model()->rowCount() - 1, 1).data().toString();
+            const QString name =
+                grid->model()->index(grid->model()->rowCount() - 1, 1).data().toString();
             QVERIFY(!name.isEmpty());
             QVERIFY(Child<DateField>(&window, "DateFrom")->text().isEmpty());
         }
