@@ -499,7 +499,8 @@ std::array<int, 2> ReferenceIndexes(const ShiftClientInput& client) {
     for (int e = 0; e < 2; ++e) {
         const auto& chosen = client.chosenReference[std::size_t(e)];
         for (int i = 0; i < int(client.tests.size()) && chosen; ++i)
-            if (client.tests[std::size_t(i)].key == *chosen && !client.tests[std::size_t(i)].freeField)
+            if (client.tests[std::size_t(i)].key == *chosen &&
+                !client.tests[std::size_t(i)].freeField)
                 refs[std::size_t(e)] = i;
         if (refs[std::size_t(e)] >= 0)
             continue;
