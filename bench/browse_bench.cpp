@@ -49,7 +49,7 @@ quint32 RecordAt(const QString& folder, TableId id, const QString& tag, int perc
 }
 
 void Positions(benchmark::internal::Benchmark* b) {
-    for (int percent : {1, 25, 50, 75, 99})
+    for (int percent : {2, 25, 50, 75, 99})
         b->Arg(percent);
 }
 
@@ -115,14 +115,16 @@ void BM_ClientBrowserSearch(benchmark::State& state) {
         state.PauseTiming();
         field->setText(surname.chopped(1));
         field->setCursorPosition(field->text().size());
-        grid->setCurrentIndex(grid->model()->index(0, 0));
+        // From the other end for the searches near the top, from the top for the others.
+        const int from = state.range(0) < 50 ? grid->model()->rowCount() - 1 : 0;
+        grid->setCurrentIndex(grid->model()->index(from, 0));
         state.ResumeTiming();
         QTest::keyClicks(field, surname.right(1));
         window.repaint();
     }
     state.counters["row"] = grid->currentIndex().row();
 }
-BENCHMARK(BM_ClientBrowserSearch)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ClientBrowserSearch)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Going to the test `percent` of the way down the date order: the grid finds its row.
 void BM_TestBrowserGoToRow(benchmark::State& state) {
@@ -174,5 +176,28 @@ void BM_GridFindRowWalked(benchmark::State& state) {
 }
 BENCHMARK(BM_GridFindRowCounted)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_GridFindRowWalked)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+namespace {
+
+// "Abnormal tests only", then Reset to the last of them: under a filter only a walk can tell a
+// row's place, so this one still grows with the file.
+void BM_TestBrowserAbnormalReset(benchmark::State& state) {
+    Workplace w;
+    gui::TFrmTeBrowse window({}, *w.dm, w.settings, w.prompter);
+    window.show();
+    auto* grid = window.findChild<gui::DataGrid*>(QStringLiteral("DBGridTest"));
+    for (auto _ : state) {
+        window.setShowChoice(TestShowChoice::Abnormal);
+        window.BtnResetClick();
+        grid->viewport()->repaint();
+        state.PauseTiming();
+        window.setShowChoice(TestShowChoice::All);
+        state.ResumeTiming();
+    }
+    state.counters["row"] = grid->currentIndex().row();
+}
+BENCHMARK(BM_TestBrowserAbnormalReset)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
