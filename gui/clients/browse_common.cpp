@@ -43,12 +43,13 @@ void ColourBrowseGrid(DataGrid* grid, const Settings& settings) {
 
 void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key, QPoint caller,
                        bool callerWhenShort) {
-    QSize size = LoadWindowSize(settings.WorkstationIniPath, key);
+    const bool hasFile = !settings.WorkstationIniPath.isEmpty();
+    QSize size = hasFile ? LoadWindowSize(settings.WorkstationIniPath, key) : QSize();
     const bool stored = size.width() > 0 && size.height() > 0;
     if (!stored)
         size = QSize(kBrowseWidth, kBrowseHeight);
     window->resize(size.expandedTo(window->minimumSize()));
-    QPoint at = LoadWindowPosition(settings.WorkstationIniPath, key);
+    QPoint at = hasFile ? LoadWindowPosition(settings.WorkstationIniPath, key) : QPoint();
     if (!stored || at.isNull() || (callerWhenShort && size.height() <= kBrowseHeight))
         at = caller;
     window->move(at);
