@@ -13,6 +13,9 @@
 #include "gui/app/single_instance.h"
 #include "gui/app/splash_window.h"
 #include "gui/clients/data_entry_window.h"
+#include "gui/clients/lookup_window.h"
+#include "gui/clients/switch_window.h"
+#include "gui/clients/untag_window.h"
 #include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/label_windows.h"
@@ -78,6 +81,9 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     dm_ = std::make_unique<TDM>(settings_, prompter_);
     DM = dm_.get();
     RegisterDataEntryWindow(settings_, prompter_);
+    RegisterLookupWindows(settings_, prompter_);
+    RegisterSwitchWindow(settings_, prompter_);
+    RegisterUntagWindows(settings_, prompter_);
     RegisterLabelWindows(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);
