@@ -157,6 +157,12 @@ void LookupForm::build(QWidget* host, const LookupSpec& spec, TDM& dm) {
     notFound->setObjectName(QStringLiteral("LblNotFound"));
     notFound->setStyleSheet(QStringLiteral("color: red;"));
     notFound->hide();
+    {
+        // Showing the note moves nothing else.
+        QSizePolicy policy = notFound->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        notFound->setSizePolicy(policy);
+    }
     right->addWidget(search);
     right->addWidget(notFound);
     right->addWidget(searchButton);

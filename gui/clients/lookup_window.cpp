@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QProgressBar>
@@ -71,7 +72,7 @@ TFrmLookup::TFrmLookup(LookupKind kind, const EntryRequest& request, TDM& dm, Se
         prompter_.error(e.message());
     }
     refreshGrid();
-    resize(sizeHint().expandedTo(QSize(560, 360)));
+    resize(startingSize());
     placeWindow(request);
 }
 
@@ -103,6 +104,18 @@ void TFrmLookup::buildGrid() {
     form_.grid->setColumnCharWidths(widths);
     // The key cell turns navy on a deleted row.
     form_.grid->cellDelegate().deletedColumn = 0;
+}
+
+// Wide enough for every column of the grid beside the buttons, as far as the screen allows.
+QSize TFrmLookup::startingSize() const {
+    const int gridWidth = form_.grid->fullWidth();
+    QSize size = sizeHint();
+    size.setWidth(std::max(size.width(), gridWidth + form_.rightPanel->sizeHint().width() +
+                                             layout()->contentsMargins().left() * 4));
+    size.setHeight(std::max(size.height(), 420));
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    return size;
 }
 
 void TFrmLookup::applyColours() {

@@ -47,6 +47,7 @@ private:
     void applyColours();
     void connectControls();
     void placeWindow(const EntryRequest& request);
+    QSize startingSize() const;
     void searchTyped(const QString& text);
     void openEditPanel();
     void closeEditPanel();

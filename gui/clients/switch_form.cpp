@@ -62,6 +62,12 @@ void SwitchForm::build(QWidget* host) {
         notFound[i]->setObjectName(QStringLiteral("LblNotFound") + QLatin1String(suffix[i]));
         notFound[i]->setStyleSheet(QStringLiteral("color: red;"));
         notFound[i]->hide();
+        {
+            // Showing the note moves nothing else.
+            QSizePolicy policy = notFound[i]->sizePolicy();
+            policy.setRetainSizeWhenHidden(true);
+            notFound[i]->setSizePolicy(policy);
+        }
         auto* search = new QHBoxLayout;
         search->addWidget(label);
         search->addWidget(find[i]);

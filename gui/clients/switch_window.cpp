@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 namespace zentora::gui {
 
@@ -63,7 +64,7 @@ TFrmSwitch::TFrmSwitch(const EntryRequest& request, TDM& dm, Settings& settings,
     buildGrids();
     applyColours();
     connectControls();
-    resize(QSize(900, 640).expandedTo(minimumSizeHint()));
+    resize(startingSize());
     PlaceWindow(this, request.callerPosition);
     form_.clients[0]->setFocus();
     setActiveList(QStringLiteral("C1"));
@@ -144,11 +145,20 @@ void TFrmSwitch::buildGrids() {
              textColumn(tf::AGE, "Age when tested")},
             this);
         form_.tests[i]->setTableModel(testModels_[i]);
-        form_.tests[i]->setColumnCharWidths({10, 4, 5, 6, 6, 4});
+        form_.tests[i]->setColumnCharWidths({12, 4, 6, 6, 6, 15});
         form_.tests[i]->cellDelegate().deletedColumn = 0;
         form_.clients[i]->showCurrentRecord();
         form_.tests[i]->showCurrentRecord();
     }
+}
+
+// Both lists of a pair side by side without scrolling, as far as the screen allows.
+QSize TFrmSwitch::startingSize() const {
+    QSize size = minimumSizeHint().expandedTo(
+        QSize(form_.clients[0]->fullWidth() + form_.tests[0]->fullWidth() + 40, 680));
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.95);
+    return size;
 }
 
 void TFrmSwitch::applyColours() {

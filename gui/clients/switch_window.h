@@ -48,6 +48,7 @@ private:
     void openTables();
     void buildGrids();
     void applyColours();
+    QSize startingSize() const;
     void connectControls();
     void upperClientChanged();
     void lowerClientChanged();
