@@ -6,6 +6,7 @@
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
 #include "core/data/table_model.h"
+#include "gui/app/window_registry.h"
 #include "gui/clients/lookup_window.h"
 #include "gui/clients/switch_window.h"
 #include "gui/clients/untag_window.h"
@@ -293,6 +294,29 @@ private slots:
         InitSettingsDefaults(reread, dir.path());
         QVERIFY(LoadSystemSettings(reread, settings.SystemFilePath));
         QCOMPARE(reread.DefaultWorkGroup, chosen.left(12));
+    }
+
+    void printShowsTheGroupListAndComesBackToTheRow() {
+        int opened = 0;
+        // The list window walks the group table; the lookup window must find its row again.
+        RegisterWindow(QStringLiteral("ListGroups"), [this, &opened](QWidget*) {
+            ++opened;
+            dm->TableGroup.setActiveTagPosition(0);
+            dm->TableGroup.last();
+        });
+        auto window = openLookup(LookupKind::Groups);
+        auto* grid = window->form().grid;
+        keys(grid);
+        grid->setCurrentIndex(grid->model()->index(2, 0));
+        const quint32 at = dm->TableGroup.recNo();
+        QTest::mouseClick(window->form().print, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QCOMPARE(dm->TableGroup.recNo(), at);
+        QCOMPARE(dm->TableGroup.activeTagPosition(), 1);
+        QCOMPARE(grid->currentIndex().row(), 2);
+        UnregisterWindow(QStringLiteral("ListGroups"));
+        QTest::mouseClick(window->form().print, Qt::LeftButton);
+        QCOMPARE(prompter.lastText(), WindowNotBuiltText(QStringLiteral("List Groups")));
     }
 
     // ---- switch window
