@@ -15,7 +15,10 @@
 #include "gui/audiometry/shift_rules_window.h"
 #include "gui/clients/client_browse_window.h"
 #include "gui/clients/data_entry_window.h"
+#include "gui/clients/lookup_window.h"
+#include "gui/clients/switch_window.h"
 #include "gui/clients/test_browse_window.h"
+#include "gui/clients/untag_window.h"
 #include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/label_windows.h"
@@ -83,6 +86,9 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     RegisterDataEntryWindow(settings_, prompter_);
     RegisterClientBrowseWindow(settings_, prompter_);
     RegisterTestBrowseWindow(settings_, prompter_);
+    RegisterLookupWindows(settings_, prompter_);
+    RegisterSwitchWindow(settings_, prompter_);
+    RegisterUntagWindows(settings_, prompter_);
     RegisterLabelWindows(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);
