@@ -12,13 +12,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using namespace zentora;
 using namespace zentora::gui;
 
 class ShiftRulesWindowTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> folder;
+    QTemporaryDir& dir() { return *folder; }
     Settings settings;
     ScriptedPrompter prompter;
 
@@ -31,11 +34,12 @@ class ShiftRulesWindowTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(dir.isValid());
+        folder = std::make_unique<QTemporaryDir>(); // each case on a new folder
+        QVERIFY(dir().isValid());
         settings = Settings();
-        InitSettingsDefaults(settings, dir.path());
+        InitSettingsDefaults(settings, dir().path());
         settings.UserName = QStringLiteral("tester1");
-        CreateDataTables(dir.path());
+        CreateDataTables(dir().path());
         prompter.clear();
     }
 
@@ -69,7 +73,7 @@ private slots:
         prompter.answer(PromptButton::No); // no evaluation of every test now
         child<QPushButton>(&window, "BtnSave")->click();
         QCOMPARE(window.result(), int(QDialog::Accepted));
-        const auto rules = ReadShiftRules(dir.path());
+        const auto rules = ReadShiftRules(dir().path());
         QCOMPARE(rules.size(), std::size_t(4));
         QVERIFY(rules[0].inUse);
         QVERIFY(rules[0].ageCorrection);
