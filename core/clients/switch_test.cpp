@@ -1,6 +1,7 @@
 #include "core/clients/switch_test.h"
 
 #include "core/app/prompter.h"
+#include "core/audiometry/shift_store.h"
 #include "core/data/data_module.h"
 #include "core/data/schema.h"
 
@@ -50,7 +51,7 @@ QString MoveTestQuestion(const QString& testDate, const QString& fromName,
            QStringLiteral("\n\n") + QStringLiteral("To    : ") + toName + u' ' + toSurname + u'\n';
 }
 
-ActionOutcome MoveTestToClient(TDM&, Prompter& prompter, const Clock&,
+ActionOutcome MoveTestToClient(TDM& dm, Prompter& prompter, const Clock& clock,
                                const MoveTestRequest& request) {
     const QString noTest = QStringLiteral("No Test to move");
     if (!OnARow(request.tests) || request.tests->text(tf::ID).trimmed().isEmpty())
@@ -74,6 +75,7 @@ ActionOutcome MoveTestToClient(TDM&, Prompter& prompter, const Clock&,
 
     const QString fromId = OnARow(request.fromClients) ? request.fromClients->text(cf::ID).trimmed()
                                                        : tests.text(tf::ID).trimmed();
+    QString movedFrom, movedTo;
     try {
         if (!tests.lockRecord())
             return ActionOutcome::refused(SwitchLockedMessage());
@@ -100,13 +102,22 @@ ActionOutcome MoveTestToClient(TDM&, Prompter& prompter, const Clock&,
         tests.post();
         tests.unlockAll();
         receiver.unlockAll();
+        movedFrom = fromId;
+        movedTo = toId;
     } catch (const DataError& e) {
         Release(tests);
         Release(receiver);
         return ActionOutcome::failed(QStringLiteral("The test could not be moved.") + u'\n' +
                                      e.message());
     }
-    return ActionOutcome::done();
+    // Both clients' references and shifts change with the test; the move stands either way.
+    ActionOutcome moved = ActionOutcome::done();
+    for (const QString& id : {movedFrom, movedTo}) {
+        const ActionOutcome shifts = EvaluateAndStoreClientShifts(dm, id, clock);
+        if (!shifts.isDone())
+            moved.message = QStringLiteral("The test is moved.") + u'\n' + shifts.message;
+    }
+    return moved;
 }
 
 ActionOutcome HoldTestForViewing(DataTable& tests, const QString& clientId) {
