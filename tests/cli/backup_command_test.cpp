@@ -133,7 +133,7 @@ TEST_F(ZentoractlBackup, RoundTripSingleSplitAndProtected) {
                 run(QStringLiteral("unzip"), {QStringLiteral("-l"), backups() + "/backup.zip"});
             EXPECT_EQ(list.exitCode, 0);
             EXPECT_TRUE(list.out.contains("Z_TEST.FPT"));
-            EXPECT_TRUE(list.out.contains("14 files"));
+            EXPECT_TRUE(list.out.contains("17 files"));
         } else if (c.options.contains(QStringLiteral("--piece-size"))) {
             EXPECT_GT(made.json()[QStringLiteral("pieces")].toInt(), 1);
             EXPECT_TRUE(QFile::exists(backups() + "/backup.z01"));
