@@ -129,7 +129,7 @@ private slots:
         QVERIFY(!window.form()
                      .files->findItems(QStringLiteral("Backup - Z_TEST.FPT"), Qt::MatchExactly)
                      .isEmpty());
-        QCOMPARE(window.form().totalLabel->text(), QStringLiteral("13 Files backed-up"));
+        QCOMPARE(window.form().totalLabel->text(), QStringLiteral("16 Files backed-up"));
         QVERIFY(window.form().exit->isVisible());
         QVERIFY(!window.form().start->isVisible());
         QVERIFY(QFile::exists(backups() + QStringLiteral("/backup.zip")));
@@ -200,7 +200,7 @@ private slots:
                  qPrintable(prompter.texts().join(u'|')));
         QCOMPARE(title, QStringLiteral("Restore from disk"));
         QCOMPARE(restoreLabel, QStringLiteral("Restore data from:  ") + backups());
-        QCOMPARE(total, QStringLiteral("13 Files restored"));
+        QCOMPARE(total, QStringLiteral("16 Files restored"));
         QCOMPARE(reindexStatus, QStringList{QStringLiteral("Re-Index files")});
         QVERIFY(prompter.texts().contains(QStringLiteral("Files will now be reindexed\n")));
         QCOMPARE(readFile(data() + QStringLiteral("/Z_TEST.DBF")), tests);
