@@ -3,8 +3,10 @@
 #include "xbase/error.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +130,50 @@ void File::sync() {
     maybeInjectFault(path_);
     if (::fsync(fd_) != 0)
         fail(path_, "sync");
+}
+
+MappedView File::mapForReading(std::uint64_t length) const {
+    MappedView view;
+    if (fd_ < 0 || length == 0 || length > static_cast<std::uint64_t>(SIZE_MAX))
+        return view;
+    void* base = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (base == MAP_FAILED)
+        return view;
+    view.base_ = base;
+    view.size_ = length;
+    return view;
+}
+
+void File::willRead(std::uint64_t offset, std::uint64_t length) const {
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                    POSIX_FADV_WILLNEED);
+}
+
+MappedView::MappedView(MappedView&& other) noexcept : base_(other.base_), size_(other.size_) {
+    other.base_ = nullptr;
+    other.size_ = 0;
+}
+
+MappedView& MappedView::operator=(MappedView&& other) noexcept {
+    if (this != &other) {
+        reset();
+        base_ = other.base_;
+        size_ = other.size_;
+        other.base_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+MappedView::~MappedView() {
+    reset();
+}
+
+void MappedView::reset() {
+    if (base_)
+        ::munmap(base_, static_cast<std::size_t>(size_));
+    base_ = nullptr;
+    size_ = 0;
 }
 
 bool File::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) {
