@@ -99,43 +99,6 @@ CdxDamaged::CdxDamaged(const std::string& file, const std::string& tag, const st
     : Error("index damaged: " + file + ", tag " + tag + ": " + detail), file_(file), tag_(tag) {}
 
 // ---------------------------------------------------------------------------------------------
-// Key lists
-
-void CdxKeyList::reserve(std::size_t count) {
-    bytes_.reserve(count * keyLength_);
-    recnos_.reserve(count);
-    order_.reserve(count);
-}
-
-void CdxKeyList::add(std::string_view key, std::uint32_t recno, char pad) {
-    std::size_t n = std::min(key.size(), keyLength_);
-    bytes_.insert(bytes_.end(), key.data(), key.data() + n);
-    bytes_.insert(bytes_.end(), keyLength_ - n, pad);
-    order_.push_back(static_cast<std::uint32_t>(recnos_.size()));
-    recnos_.push_back(recno);
-}
-
-void CdxKeyList::sort(bool descending) {
-    const char* base = bytes_.data();
-    std::size_t len = keyLength_;
-    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        int c = std::memcmp(base + a * len, base + b * len, len);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return recnos_[a] < recnos_[b];
-    });
-}
-
-void CdxKeyList::keepFirstOfEqualKeys() {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        if (i == 0 || key(i) != key(i - 1))
-            kept.push_back(order_[i]);
-    order_ = std::move(kept);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Nodes
 
 namespace {

@@ -413,20 +413,8 @@ bool Table::mapRecord(std::uint32_t recno) {
     const std::size_t len = header_.recordLength;
     const std::uint64_t at =
         header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
-    if (at + len > view_.size()) {
-        if (mapRefused_)
-            return false;
-        const std::uint64_t size = file_.size();
-        if (at + len > size)
-            return false;
-        holdRowInRecord(); // the old view goes
-        view_ = file_.mapForReading(size);
-        readAheadTo_ = 0;
-        if (!view_.valid()) {
-            mapRefused_ = true;
-            return false;
-        }
-    }
+    if (at + len > view_.size() && !mapFile(at + len))
+        return false;
     const bool forward = recno == recno_ + 1 && !eof_;
     if (forward && at + kReadAheadStretch / 2 >= readAheadTo_ && readAheadTo_ < view_.size()) {
         const std::uint64_t from = std::max(at, readAheadTo_);
@@ -439,6 +427,56 @@ bool Table::mapRecord(std::uint32_t recno) {
     if (forward && at + (kAhead + 1) * len + 64 < view_.size())
         prefetchLines(row_ + kAhead * len);
     return true;
+}
+
+// Maps the whole file when the view does not reach `bytes` yet; false when the file is
+// shorter or cannot be mapped.
+bool Table::mapFile(std::uint64_t bytes) {
+    if (bytes <= view_.size())
+        return true;
+    if (mapRefused_)
+        return false;
+    const std::uint64_t size = file_.size();
+    if (bytes > size)
+        return false;
+    holdRowInRecord(); // the old view goes
+    view_ = file_.mapForReading(size);
+    readAheadTo_ = 0;
+    if (!view_.valid())
+        mapRefused_ = true;
+    return view_.valid();
+}
+
+void Table::readRecords(const RecordRuns& take) {
+    if (!file_.isOpen())
+        throw Error(path_.string() + ": the table is closed");
+    if (!options_.readOnly) {
+        if (editing_ && appendPending_)
+            post();
+        writeDirtyCount();
+    }
+    const std::uint32_t count = refreshRecordCount();
+    const std::size_t len = header_.recordLength;
+    const std::uint64_t start = header_.headerLength;
+    const auto perRun = static_cast<std::uint32_t>(std::max<std::size_t>(1, (4u << 20) / len));
+    const bool mapped = count > 0 && mapFile(start + static_cast<std::uint64_t>(count) * len);
+    std::string buffer;
+    for (std::uint32_t first = 1; first <= count;) {
+        const std::uint32_t n = std::min(perRun, count - first + 1);
+        const std::uint64_t at = start + static_cast<std::uint64_t>(first - 1) * len;
+        const std::size_t bytes = static_cast<std::size_t>(n) * len;
+        file_.willRead(at + bytes, bytes);
+        if (mapped) {
+            take(first, std::string_view(view_.data() + at, bytes));
+        } else {
+            buffer.resize(bytes);
+            if (file_.readAt(at, buffer.data(), bytes) < bytes)
+                throw Error(path_.string() + ": the file ends inside record " +
+                            std::to_string(first + n - 1));
+            take(first, buffer);
+        }
+        first += n;
+    }
 }
 
 void Table::holdRowInRecord() {

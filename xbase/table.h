@@ -177,6 +177,12 @@ public:
     void attachIndex(std::shared_ptr<IndexMaintainer> maintainer);
     void detachIndex(const IndexMaintainer* maintainer);
 
+    // Every record's bytes in record order, in runs of whole records straight from the file
+    // (appends this table still holds included), without moving the cursor. For bulk work
+    // such as index builds; `first` is the record number of the run's first record.
+    using RecordRuns = std::function<void(std::uint32_t first, std::string_view run)>;
+    void readRecords(const RecordRuns& take);
+
     // Removes deleted records and compacts the memo file; needs an exclusive open. New files
     // are written beside the old ones and renamed into place; on any failure the original
     // files stay as they were. Attached indexes are rebuilt afterwards.
@@ -192,6 +198,7 @@ private:
 
     bool loadRecord(std::uint32_t recno, bool fresh);
     bool mapRecord(std::uint32_t recno);
+    bool mapFile(std::uint64_t bytes);
     void setEof();
     bool isVisibleRecord() const;
     bool moveToVisible(std::uint32_t recno, bool forward);

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 namespace xbase {
@@ -254,34 +253,49 @@ bool KeyMaker::included(const RecordSource& row) const {
 }
 
 std::string KeyMaker::key(const RecordSource& row) const {
-    return encode(key_->evaluate(row));
+    std::string out;
+    keyInto(row, out);
+    return out;
 }
 
-std::string KeyMaker::encode(const Value& v) const {
-    std::size_t length = keyLength_ - (nullable_ ? 1 : 0);
-    char pad = keyType() == CdxKeyType::Character ? ' ' : '\0';
-    if (v.kind == Value::Kind::Null && nullable_)
-        return cdxkey::nullKey(length, pad);
-    std::string key;
+void KeyMaker::keyInto(const RecordSource& row, std::string& out) const {
+    key_->evaluateInto(row, value_);
+    encodeInto(value_, out);
+}
+
+void KeyMaker::encodeInto(const Value& v, std::string& out) const {
+    const std::size_t length = keyLength_ - (nullable_ ? 1 : 0);
+    const char pad = keyType() == CdxKeyType::Character ? ' ' : '\0';
+    out.clear();
+    if (nullable_) {
+        if (v.kind == Value::Kind::Null) {
+            out.push_back('\0');
+            out.append(length, pad);
+            return;
+        }
+        out.push_back('\x80');
+    }
     switch (key_->resultKind()) {
-    case Value::Kind::Character:
-        key = cdxkey::character(v.text, length);
-        break;
-    case Value::Kind::Logical:
-        key = cdxkey::logical(v.logical);
-        break;
-    case Value::Kind::Date:
-        key = cdxkey::date(v.julian);
-        break;
-    case Value::Kind::DateTime:
-        key = cdxkey::dateTime(v.julian, v.millis);
-        break;
-    default:
-        key = integerKey_ ? cdxkey::integer(static_cast<std::int32_t>(v.number))
-                          : cdxkey::number(v.number);
+    case Value::Kind::Character: {
+        const std::size_t n = std::min(v.text.size(), length);
+        out.append(v.text, 0, n);
+        out.append(length - n, ' ');
         break;
     }
-    return nullable_ ? cdxkey::withNullMarker(std::move(key)) : key;
+    case Value::Kind::Logical:
+        out += cdxkey::logical(v.logical);
+        break;
+    case Value::Kind::Date:
+        out += cdxkey::date(v.julian);
+        break;
+    case Value::Kind::DateTime:
+        out += cdxkey::dateTime(v.julian, v.millis);
+        break;
+    default:
+        out += integerKey_ ? cdxkey::integer(static_cast<std::int32_t>(v.number))
+                           : cdxkey::number(v.number);
+        break;
+    }
 }
 
 std::string KeyMaker::keyFromText(std::string_view text) const {
@@ -422,11 +436,9 @@ std::shared_ptr<TableIndex> TableIndex::create(Table& table, const std::vector<T
     index->buildTags(tags, progress);
     if (!(table.header().flags & kFlagStructuralIndex)) {
         // The table announces its structural index in header byte 28.
-        std::fstream f(table.path(), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(28);
-        f.put(static_cast<char>(table.header().flags | kFlagStructuralIndex));
-        if (!f)
-            throw Error("cannot mark " + table.path().string() + " as indexed");
+        os::File f(table.path(), os::File::Access::ReadWrite);
+        const auto flags = static_cast<char>(table.header().flags | kFlagStructuralIndex);
+        f.writeAt(28, &flags, 1);
     }
     table.setStructuralIndex(index);
     return index;
@@ -540,42 +552,34 @@ std::string TableIndex::keyFromText(std::size_t position, std::string_view text)
 std::vector<CdxKeyList> TableIndex::collectKeys(const std::vector<const KeyMaker*>& makers,
                                                 const std::vector<std::size_t>& lengths,
                                                 const CdxProgress& progress) const {
-    // Read the records straight from the file in large runs: the table's cursor stays put.
-    if (!table_.isReadOnly())
-        table_.flush(); // appends still buffered in the table reach the file first
-    const DbfHeader& h = table_.header();
-    std::uint32_t count = table_.recordCount();
+    const std::uint32_t expected = table_.recordCount();
     std::vector<CdxKeyList> keys;
     for (std::size_t length : lengths) {
         keys.emplace_back(length);
-        keys.back().reserve(count);
+        keys.back().reserve(expected);
     }
-    std::ifstream in(table_.path(), std::ios::binary);
-    if (!in)
-        throw Error("cannot read " + table_.path().string());
-    in.seekg(h.headerLength);
-    const std::size_t perRun = std::max<std::size_t>(1, (4u << 20) / h.recordLength);
-    std::string buffer;
+    std::vector<char> pads;
+    for (const KeyMaker* maker : makers)
+        pads.push_back(maker->keyType() == CdxKeyType::Character ? ' ' : '\0');
+    const std::size_t len = table_.header().recordLength;
     RecordView view(table_, {}, 0);
-    for (std::uint32_t done = 0; done < count;) {
-        std::size_t n = std::min<std::size_t>(perRun, count - done);
-        buffer.resize(n * h.recordLength);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        n = static_cast<std::size_t>(in.gcount()) / h.recordLength;
-        if (n == 0)
-            break;
+    std::string key; // one buffer for every key: no allocation per record
+    // The records come straight from the file in large runs: the table's cursor stays put.
+    table_.readRecords([&](std::uint32_t first, std::string_view run) {
+        const std::size_t n = run.size() / len;
         for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t recno = done + static_cast<std::uint32_t>(i) + 1;
-            view.reset(std::string_view(buffer.data() + i * h.recordLength, h.recordLength), recno);
-            for (std::size_t m = 0; m < makers.size(); ++m)
-                if (makers[m]->included(view))
-                    keys[m].add(makers[m]->key(view), recno,
-                                makers[m]->keyType() == CdxKeyType::Character ? ' ' : '\0');
+            const auto recno = first + static_cast<std::uint32_t>(i);
+            view.reset(run.substr(i * len, len), recno);
+            for (std::size_t m = 0; m < makers.size(); ++m) {
+                if (!makers[m]->included(view))
+                    continue;
+                makers[m]->keyInto(view, key);
+                keys[m].add(key, recno, pads[m]);
+            }
         }
-        done += static_cast<std::uint32_t>(n);
         if (progress)
-            progress(done, count);
-    }
+            progress(first + n - 1, expected);
+    });
     return keys;
 }
 

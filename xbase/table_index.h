@@ -40,13 +40,16 @@ public:
 
     bool included(const RecordSource& row) const;
     std::string key(const RecordSource& row) const;
+    // The same key into `out`, reusing its buffer (bulk builds: no allocation per record).
+    void keyInto(const RecordSource& row, std::string& out) const;
     // A key typed by a user: text for character tags, a number or YYYYMMDD for the others.
     std::string keyFromText(std::string_view text) const;
     CdxKeyType keyType() const;
 
 private:
-    std::string encode(const Value& value) const;
+    void encodeInto(const Value& value, std::string& out) const;
     std::unique_ptr<Expr> key_;
+    mutable Value value_; // the last key's value, its text buffer reused
     std::unique_ptr<Expr> for_;
     std::size_t keyLength_ = 0;
     bool nullable_ = false;
