@@ -328,14 +328,18 @@ std::string KeyMaker::keyFromText(std::string_view text) const {
 struct TableIndex::Binding {
     CdxTag* tag = nullptr;
     std::optional<KeyMaker> maker;
-    std::string problem; // why the tag cannot be used
+    std::string problem;           // why the tag cannot be used
+    bool foreignCollation = false; // the only problem: it can still be walked in stored order
 };
 
 // The active tag as the table's order; the table adds filter and deleted handling on top.
 class TableIndex::Order final : public RecordOrder {
 public:
-    Order(TableIndex& index, std::size_t position)
-        : index_(index), position_(position), cursor_(*index.usable(position).tag) {}
+    // A walk-only order follows a tag in stored order without computing keys: seeks, scopes
+    // and finding a record's place again are refused with the tag's problem.
+    Order(TableIndex& index, std::size_t position, bool walkOnly)
+        : index_(index), position_(position), walkOnly_(walkOnly),
+          cursor_(walkOnly ? *index.bindings_.at(position)->tag : *index.usable(position).tag) {}
 
     CdxCursor& cursor() { return cursor_; }
 
@@ -363,9 +367,11 @@ public:
         return cursor_.prev() ? cursor_.recno() : 0;
     }
 
-    bool canSeek() const override { return true; }
+    bool canSeek() const override { return !walkOnly_; }
 
     SeekResult seek(std::string_view key, const Visible& visible) override {
+        if (walkOnly_)
+            throw Error(index_.bindings_.at(position_)->problem);
         CdxFile::ReadLock lock(cursor_.tag().file());
         cursor_.seek(key, true);
         while (cursor_.valid() && !visible(cursor_.recno()))
@@ -382,6 +388,8 @@ private:
     bool align(std::uint32_t recno) {
         if (cursor_.valid() && cursor_.recno() == recno && !cursor_.stale())
             return true;
+        if (walkOnly_)
+            throw Error(index_.bindings_.at(position_)->problem);
         Binding& b = index_.usable(position_);
         const Table& table = index_.table_;
         if (table.recordNumber() != recno)
@@ -391,6 +399,7 @@ private:
 
     TableIndex& index_;
     std::size_t position_;
+    bool walkOnly_;
     CdxCursor cursor_;
 };
 
@@ -452,6 +461,7 @@ void TableIndex::bindTags() {
         if (!tag->seekable()) {
             b->problem = "index " + path_.string() + ", tag " + tag->name() + ": the " +
                          tag->collation() + " collation is not supported for seeking or checking";
+            b->foreignCollation = true;
         } else {
             try {
                 KeyMaker maker(table_.fields(), tag->expression(), tag->forExpression());
@@ -518,9 +528,23 @@ void TableIndex::setActiveTag(std::optional<std::size_t> position) {
         active_.reset();
     } else {
         usable(*position);
-        table_.setOrder(std::make_unique<Order>(*this, *position));
+        table_.setOrder(std::make_unique<Order>(*this, *position, false));
         active_ = position;
     }
+    table_.goTop();
+}
+
+void TableIndex::walkTag(std::string_view name) {
+    const int position = tagPosition(name);
+    if (position < 0)
+        throw Error("index " + path_.string() + " has no tag " + upper(trimmed(name)));
+    const auto at = static_cast<std::size_t>(position);
+    if (!damage_.empty() || !bindings_[at]->foreignCollation) {
+        setActiveTag(at);
+        return;
+    }
+    table_.setOrder(std::make_unique<Order>(*this, at, true));
+    active_ = at;
     table_.goTop();
 }
 

@@ -88,6 +88,9 @@ public:
     void setActiveTag(std::optional<std::size_t> position);
     void setActiveTag(std::string_view name);
     std::optional<std::size_t> activeTag() const { return active_; }
+    // As setActiveTag, and also for a tag in a collation other than machine order, which the
+    // table then walks in its stored order (seeks and scopes on it stay refused).
+    void walkTag(std::string_view name);
 
     // Scope on the active tag, by key prefix.
     void setScope(std::optional<std::string> top, std::optional<std::string> bottom);
