@@ -65,6 +65,7 @@ public:
     void keepFirstOfEqualKeys();
 
 private:
+    void gatherInOrder();
     std::size_t keyLength_;
     std::vector<char> bytes_;
     std::vector<std::uint32_t> recnos_;

@@ -114,17 +114,42 @@ void CdxKeyList::sort(bool descending) {
         Sorter{bytes_.data(), keyLength_, descending}.sort(items.data(), spare.data(), n, 0);
     for (std::size_t i = 0; i < n; ++i)
         order_[i] = items[i].index;
-    if (recnosAscending_)
-        return; // equal keys are already in record number order
-    for (std::size_t i = 0; i < n;) {
-        std::size_t j = i + 1;
-        while (j < n && key(j) == key(i))
-            ++j;
-        std::sort(order_.begin() + static_cast<std::ptrdiff_t>(i),
-                  order_.begin() + static_cast<std::ptrdiff_t>(j),
-                  [&](std::uint32_t a, std::uint32_t b) { return recnos_[a] < recnos_[b]; });
-        i = j;
+    items = {};
+    spare = {};
+    if (!recnosAscending_) {
+        for (std::size_t i = 0; i < n;) {
+            std::size_t j = i + 1;
+            while (j < n && key(j) == key(i))
+                ++j;
+            std::sort(order_.begin() + static_cast<std::ptrdiff_t>(i),
+                      order_.begin() + static_cast<std::ptrdiff_t>(j),
+                      [&](std::uint32_t a, std::uint32_t b) { return recnos_[a] < recnos_[b]; });
+            i = j;
+        }
     }
+    gatherInOrder();
+}
+
+// Moves the keys into sorted order once, so the tree is written from keys read in sequence
+// rather than from all over memory.
+void CdxKeyList::gatherInOrder() {
+    const std::size_t n = order_.size();
+    std::vector<char> bytes(n * keyLength_);
+    std::vector<std::uint32_t> recnos(n);
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = 0; i < n; ++i) {
+#if defined(__GNUC__)
+        if (i + kAhead < n)
+            __builtin_prefetch(bytes_.data() + order_[i + kAhead] * keyLength_);
+#endif
+        std::memcpy(bytes.data() + i * keyLength_, bytes_.data() + order_[i] * keyLength_,
+                    keyLength_);
+        recnos[i] = recnos_[order_[i]];
+        order_[i] = static_cast<std::uint32_t>(i);
+    }
+    bytes_ = std::move(bytes);
+    recnos_ = std::move(recnos);
+    recnosAscending_ = false; // now in key order
 }
 
 void CdxKeyList::keepFirstOfEqualKeys() {

@@ -69,6 +69,9 @@ public:
     // Locks belong to this open file, so two opens in one process exclude each other too.
     bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);
     void unlock(std::uint64_t offset, std::uint64_t length);
+    // Waits until the range can be locked. Only for locks held while a short change is made
+    // (an index update), never for record locks a user may hold for minutes.
+    void lockWaiting(std::uint64_t offset, std::uint64_t length, bool exclusive);
 
 private:
     int fd_ = -1;

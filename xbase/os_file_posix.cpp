@@ -29,8 +29,10 @@ void maybeInjectFault(const std::filesystem::path& path) {
 // Open-file-description locks: owned by the open file, not the process, so closing one
 // handle does not drop another handle's locks and two cursors of one process conflict.
 constexpr int kSetLock = F_OFD_SETLK;
+constexpr int kWaitLock = F_OFD_SETLKW;
 #else
 constexpr int kSetLock = F_SETLK;
+constexpr int kWaitLock = F_SETLKW;
 #endif
 
 } // namespace
@@ -187,6 +189,17 @@ bool File::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) {
     if (errno == EACCES || errno == EAGAIN)
         return false;
     fail(path_, "lock");
+}
+
+void File::lockWaiting(std::uint64_t offset, std::uint64_t length, bool exclusive) {
+    struct flock fl {};
+    fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    while (::fcntl(fd_, kWaitLock, &fl) != 0)
+        if (errno != EINTR)
+            fail(path_, "lock");
 }
 
 void File::unlock(std::uint64_t offset, std::uint64_t length) {

@@ -439,18 +439,42 @@ std::shared_ptr<TableIndex> TableIndex::create(Table& table, const std::vector<T
     // Compile every expression before the old file goes.
     for (const auto& def : tags)
         KeyMaker(table.fields(), def.expression, def.forExpression);
-    std::shared_ptr<TableIndex> index(new TableIndex(table, path));
-    index->file_ = CdxFile::create(path, table.isExclusive() ? CdxFile::Mode::Exclusive
-                                                             : CdxFile::Mode::Shared);
-    index->buildTags(tags, progress);
     if (!(table.header().flags & kFlagStructuralIndex)) {
-        // The table announces its structural index in header byte 28.
+        // The table announces its structural index in header byte 28. First: should the
+        // build fail, a table announcing a missing index works in record order until the
+        // next rebuild, while an index the table does not announce would go stale unseen.
         os::File f(table.path(), os::File::Access::ReadWrite);
         const auto flags = static_cast<char>(table.header().flags | kFlagStructuralIndex);
         f.writeAt(28, &flags, 1);
     }
+    std::shared_ptr<TableIndex> index(new TableIndex(table, path));
+    index->writeWholeFile(tags, progress);
     table.setStructuralIndex(index);
     return index;
+}
+
+// Builds the tags into a new file beside the index and puts it in place only when it is
+// complete, so a failure on the way leaves the old index (or none) as it was.
+void TableIndex::writeWholeFile(const std::vector<TagDefinition>& defs,
+                                const CdxProgress& progress) {
+    const auto mode = table_.isExclusive() ? CdxFile::Mode::Exclusive : CdxFile::Mode::Shared;
+    const std::filesystem::path building(path_.string() + ".new");
+    os::removeFile(building);
+    try {
+        file_ = CdxFile::create(building, mode);
+        buildTags(defs, progress);
+        file_->flush();
+        bindings_.clear();
+        file_.reset();
+        os::renameFile(building, path_);
+    } catch (...) {
+        bindings_.clear();
+        file_.reset();
+        os::removeFile(building);
+        throw;
+    }
+    file_ = CdxFile::open(path_, mode);
+    bindTags();
 }
 
 void TableIndex::bindTags() {
@@ -746,10 +770,12 @@ void TableIndex::rebuild() {
     std::optional<std::size_t> active = active_;
     if (active_)
         setActiveTag(std::nullopt);
-    file_ = CdxFile::create(path_, table_.isExclusive() ? CdxFile::Mode::Exclusive
-                                                        : CdxFile::Mode::Shared);
+    // The old file speaks of record numbers that are gone: none at all is safer should the
+    // build fail (the table then works in record order until the next rebuild).
     bindings_.clear();
-    buildTags(defs, {});
+    file_.reset();
+    os::removeFile(path_);
+    writeWholeFile(defs, {});
     if (active && *active < bindings_.size())
         setActiveTag(active);
 }

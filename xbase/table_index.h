@@ -136,6 +136,7 @@ private:
     CdxKeyList collectKeys(const KeyMaker& maker, std::size_t keyLength,
                            const CdxProgress& progress) const;
     void buildTags(const std::vector<TagDefinition>& defs, const CdxProgress& progress);
+    void writeWholeFile(const std::vector<TagDefinition>& defs, const CdxProgress& progress);
     void markDamaged(Binding& b, const std::string& message);
 
     Table& table_;
