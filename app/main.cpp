@@ -1,9 +1,11 @@
 #include "core/app/settings.h"
 #include "core/version.h"
+#include "gui/app/accessibility_guard.h"
 #include "gui/app/main_window.h"
 #include "gui/app/startup.h"
 #include "gui/app/widget_prompter.h"
 #include "gui/audiometry/paragraph_window.h"
+#include "gui/data/window_placement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zentora"));
     QApplication::setApplicationVersion(zentora::applicationVersion());
 
+    zentora::gui::InstallOnScreenGuard();
+    zentora::gui::InstallAccessibilityGuard();
     zentora::gui::WidgetPrompter prompter;
     zentora::setAppPrompter(&prompter);
     zentora::gui::RegisterParagraphWindow();

@@ -6,7 +6,9 @@
 #include "core/audiometry/loss_tables.h"
 #include "core/data/data_folder.h"
 #include "core/data/data_module.h"
+#include "core/richtext/session_spell_checker.h"
 #include "gui/app/main_window.h"
+#include "gui/app/preferences_window.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/splash_window.h"
 #include "gui/clients/data_entry_window.h"
@@ -58,6 +60,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
         if (!PrepareSettings(settings_, dataFolder, &error))
             return fail(error);
     }
+    setSessionSpellDictionary(settings_.SpellDictionary);
     splash_->showDataPath(settings_.DataFolder);
     QApplication::processEvents();
     if (settings_.SessionLog && !OpenSessionLog())
@@ -81,6 +84,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     }
 
     RegisterTransferWindows();
+    RegisterPreferencesWindow(settings_, prompter_);
     main_ = std::make_unique<TFrmMain>(settings_, *dm_, prompter_);
     QObject::connect(guard_.get(), &SingleInstanceGuard::activationRequested, main_.get(),
                      &TFrmMain::bringForward);

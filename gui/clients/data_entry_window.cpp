@@ -1358,8 +1358,10 @@ void TFrmDataIn::printReport(int which) {
                                        QStringLiteral("_RepCard.pdf")};
     static const QString titles[] = {QStringLiteral("Audiogram"), QStringLiteral("% Loss"),
                                      QStringLiteral("Report card")};
+    static const PdfReportKind kinds[] = {PdfReportKind::AudiogramSet, PdfReportKind::LossReport,
+                                          PdfReportKind::ReportCard};
     PdfRequest pdf{client.text(QStringLiteral("NAME")), client.text(QStringLiteral("SURNAME")),
-                   suffixes[which], titles[which]};
+                   suffixes[which], titles[which], kinds[which]};
     auto destination = MakeReportDestination(printPanel_->target(), settings_, pdf, this);
     ReportOutcome outcome;
     try {
