@@ -3,7 +3,10 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_report.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_test_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interpretation_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/label_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/label_sheet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loss_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/page_setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_card.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_common.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_engine.cpp

@@ -15,6 +15,7 @@
 #include "gui/clients/data_entry_window.h"
 #include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
+#include "gui/reports/label_windows.h"
 #include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>
@@ -77,6 +78,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     dm_ = std::make_unique<TDM>(settings_, prompter_);
     DM = dm_.get();
     RegisterDataEntryWindow(settings_, prompter_);
+    RegisterLabelWindows(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);
     if (!guard_->claim()) {
