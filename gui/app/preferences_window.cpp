@@ -7,6 +7,7 @@
 #include "core/richtext/spell_checker.h"
 #include "gui/app/set_password_window.h"
 #include "gui/app/window_registry.h"
+#include "gui/data/window_placement.h"
 #include "gui/clients/read_only_audiogram.h"
 #include "gui/richtext/spelling_config_dialog.h"
 
@@ -393,7 +394,7 @@ void TFrmSetupC::reject() {
 void RegisterPreferencesWindow(Settings& settings, Prompter& prompter) {
     RegisterWindow(QStringLiteral("Preferences"), [&settings, &prompter](QWidget* parent) {
         TFrmSetupC window(settings, prompter, parent);
-        window.move(settings.CallerLeft, settings.CallerTop);
+        PlaceWindow(&window, QPoint(settings.CallerLeft, settings.CallerTop));
         window.exec();
     });
 }

@@ -14,6 +14,7 @@
 #include "gui/app/splash_window.h"
 #include "gui/clients/data_entry_window.h"
 #include "gui/data/backup_window.h"
+#include "gui/data/form_helpers.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/label_windows.h"
 #include "gui/transfer/transfer_windows.h"
@@ -21,16 +22,6 @@
 #include <QApplication>
 
 namespace zentora::gui {
-
-namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 ZentoraStartup::ZentoraStartup(Settings& settings, Prompter& prompter)
     : settings_(settings), prompter_(prompter) {}
