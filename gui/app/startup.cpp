@@ -11,6 +11,7 @@
 #include "gui/app/splash_window.h"
 #include "gui/clients/data_entry_window.h"
 #include "gui/data/reindex_window.h"
+#include "gui/reports/list_windows.h"
 #include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     dm_ = std::make_unique<TDM>(settings_, prompter_);
     DM = dm_.get();
     RegisterDataEntryWindow(settings_, prompter_);
+    RegisterListWindows(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);
     if (!guard_->claim()) {

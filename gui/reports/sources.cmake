@@ -1,5 +1,16 @@
 # Sources of gui/reports, added to zentora_gui.
 target_sources(zentora_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/client_list_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/client_list_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/group_list_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/group_list_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_form_parts.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_window_base.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_windows.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/paragraph_list_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/paragraph_list_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/print_panel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_output.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_list_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_list_window.cpp
 )
