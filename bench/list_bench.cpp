@@ -82,21 +82,18 @@ void ensureSqlite() {
     sqlite3* db = nullptr;
     sqlite3_open(temp.toUtf8().constData(), &db);
     exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN");
-    const char* clientFields[] = {"ID",         "ENTERED",    "TITLE",      "NAME",
-                                  "SURNAME",    "SEX",        "DOB",        "REFTYPE",
-                                  "REFNO",      "STREET",     "STREET2",    "CITY",
-                                  "STATE",      "ZIP",        "TELH",       "TELW",
-                                  "MOB",        "EMAIL",      "STATUS",     "TYPE",
-                                  "RECALL_YES", "RECAL_DATE", "RECALL_WHY", "OCCUPATION",
-                                  "GROUP",      "SITE",       "REF_BY",     "EXPLOSIVES",
-                                  "HOBBIES",    "POWERTOOLS", "TROUBLE",    "ANTIBIOTIC",
-                                  "REFERRED",   "OTHER1",     "OTHER2",     "OTHER3"};
-    const char* testFields[] = {"ID",        "DATETEST",  "TESTTYPE",   "TESTER",    "TITLE",
-                                "APPRO_NO",  "SITE",      "AGE",        "FREEF",     "AIR",
-                                "BONE",      "AIRNORM_L", "AIRNORM_R",  "ABNORMAL",  "PER_LEFT",
-                                "PER_RIGHT", "BINAURAL",  "FAHLL",      "FAHLR",     "HISTCHANGE",
-                                "DIZZINESS", "RINGING",   "COLDS",      "DISCHARGES", "MUMPS",
-                                "OTHER1",    "OTHER2",    "OTHER3"};
+    const char* clientFields[] = {
+        "ID",      "ENTERED",    "TITLE",      "NAME",       "SURNAME",    "SEX",
+        "DOB",     "REFTYPE",    "REFNO",      "STREET",     "STREET2",    "CITY",
+        "STATE",   "ZIP",        "TELH",       "TELW",       "MOB",        "EMAIL",
+        "STATUS",  "TYPE",       "RECALL_YES", "RECAL_DATE", "RECALL_WHY", "OCCUPATION",
+        "GROUP",   "SITE",       "REF_BY",     "EXPLOSIVES", "HOBBIES",    "POWERTOOLS",
+        "TROUBLE", "ANTIBIOTIC", "REFERRED",   "OTHER1",     "OTHER2",     "OTHER3"};
+    const char* testFields[] = {
+        "ID",       "DATETEST",  "TESTTYPE",   "TESTER", "TITLE",     "APPRO_NO",   "SITE",
+        "AGE",      "FREEF",     "AIR",        "BONE",   "AIRNORM_L", "AIRNORM_R",  "ABNORMAL",
+        "PER_LEFT", "PER_RIGHT", "BINAURAL",   "FAHLL",  "FAHLR",     "HISTCHANGE", "DIZZINESS",
+        "RINGING",  "COLDS",     "DISCHARGES", "MUMPS",  "OTHER1",    "OTHER2",     "OTHER3"};
     auto copy = [db](DataTable& table, const char* name, const auto& fields) {
         std::string create = std::string("CREATE TABLE ") + name + "(";
         std::string insert = std::string("INSERT INTO ") + name + " VALUES(";
@@ -197,8 +194,7 @@ std::string testExportSql() {
     cols += ",t.AIRNORM_L,t.AIRNORM_R,t.ABNORMAL,t.PER_LEFT||'%',t.PER_RIGHT||'%',"
             "t.BINAURAL||'%',t.FAHLL,t.FAHLR,t.HISTCHANGE,t.DIZZINESS,t.RINGING,t.COLDS,"
             "t.DISCHARGES,t.MUMPS,t.OTHER1,t.OTHER2,t.OTHER3";
-    return "SELECT " + cols +
-           " FROM tests t JOIN clients c ON c.ID = t.ID ORDER BY t.DATETEST";
+    return "SELECT " + cols + " FROM tests t JOIN clients c ON c.ID = t.ID ORDER BY t.DATETEST";
 }
 
 void runSqlite(benchmark::State& state, const std::string& sql, const char* out) {

@@ -78,7 +78,8 @@ public:
 private:
     void claim(const std::string& option) {
         if (!taken_.empty())
-            throw CliError{taken_ + " and " + option + " are both " + group_ + " criteria; choose one"};
+            throw CliError{taken_ + " and " + option + " are both " + group_ +
+                           " criteria; choose one"};
         taken_ = option;
     }
     std::vector<std::string>& args_;

@@ -312,7 +312,7 @@ QString TestMethodText(const QString& freef) {
 }
 
 // A sex that is neither M nor F is written as it is not known instead of as Female.
-QString SexWord(const QString& sex) {
+QString ExportSexWord(const QString& sex) {
     const QString c = sex.trimmed().toUpper();
     if (c == u"M")
         return QStringLiteral("Male");
@@ -324,8 +324,8 @@ QString SexWord(const QString& sex) {
 // --- mail merge
 
 ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QStringList& fields,
-                               const Settings& settings, const QString& path,
-                               CsvEncoding encoding, const ListProgress& progress) {
+                               const Settings& settings, const QString& path, CsvEncoding encoding,
+                               const ListProgress& progress) {
     if (fields.isEmpty()) {
         ListFileOutcome outcome;
         outcome.status = ListFileOutcome::Status::NoFields;
@@ -366,21 +366,21 @@ ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QS
 
 // --- client export
 
-ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection,
-                                  const Settings& settings, const QString& path,
-                                  CsvEncoding encoding, const ListProgress& progress) {
+ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                  const QString& path, CsvEncoding encoding,
+                                  const ListProgress& progress) {
     enum class Kind { Field, Sex, Status, Type };
     struct Column {
         Kind kind;
         StoredField field;
     };
     static const char* const names[] = {
-        "ID",         "ENTERED",    "TITLE",      "NAME",       "SURNAME",    "SEX",
-        "DOB",        "REFTYPE",    "REFNO",      "STREET",     "STREET2",    "CITY",
-        "STATE",      "ZIP",        "TELH",       "TELW",       "MOB",        "EMAIL",
-        "STATUS",     "TYPE",       "RECALL_YES", "RECAL_DATE", "RECALL_WHY", "OCCUPATION",
-        "GROUP",      "SITE",       "REF_BY",     "EXPLOSIVES", "HOBBIES",    "POWERTOOLS",
-        "TROUBLE",    "ANTIBIOTIC", "REFERRED",   "OTHER1",     "OTHER2",     "OTHER3"};
+        "ID",      "ENTERED",    "TITLE",      "NAME",       "SURNAME",    "SEX",
+        "DOB",     "REFTYPE",    "REFNO",      "STREET",     "STREET2",    "CITY",
+        "STATE",   "ZIP",        "TELH",       "TELW",       "MOB",        "EMAIL",
+        "STATUS",  "TYPE",       "RECALL_YES", "RECAL_DATE", "RECALL_WHY", "OCCUPATION",
+        "GROUP",   "SITE",       "REF_BY",     "EXPLOSIVES", "HOBBIES",    "POWERTOOLS",
+        "TROUBLE", "ANTIBIOTIC", "REFERRED",   "OTHER1",     "OTHER2",     "OTHER3"};
     try {
         ClientListWalk walk(dm, selection, ClientListWalk::Purpose::Mailing, false);
         std::vector<Column> columns;
@@ -408,10 +408,11 @@ ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection,
                     file.value(values.of(client, column.field));
                     break;
                 case Kind::Sex:
-                    file.value(SexWord(tr1252(client.storedBytes(column.field))));
+                    file.value(ExportSexWord(tr1252(client.storedBytes(column.field))));
                     break;
                 case Kind::Status:
-                    file.value(ClientStatusName(settings, tr1252(client.storedBytes(column.field))));
+                    file.value(
+                        ClientStatusName(settings, tr1252(client.storedBytes(column.field))));
                     break;
                 case Kind::Type:
                     file.value(ClientTypeName(settings, tr1252(client.storedBytes(column.field))));
@@ -452,10 +453,9 @@ ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const S
         const bool middleFromClient[] = {false, false, false, true, true, false, false};
         const StoredField verdicts[] = {t("AIRNORM_L"), t("AIRNORM_R"), t("ABNORMAL")};
         const StoredField percents[] = {t("PER_LEFT"), t("PER_RIGHT"), t("BINAURAL")};
-        const StoredField answers[] = {t("FAHLL"),      t("FAHLR"),  t("HISTCHANGE"),
-                                       t("DIZZINESS"),  t("RINGING"), t("COLDS"),
-                                       t("DISCHARGES"), t("MUMPS"),  t("OTHER1"),
-                                       t("OTHER2"),     t("OTHER3")};
+        const StoredField answers[] = {t("FAHLL"),   t("FAHLR"),  t("HISTCHANGE"), t("DIZZINESS"),
+                                       t("RINGING"), t("COLDS"),  t("DISCHARGES"), t("MUMPS"),
+                                       t("OTHER1"),  t("OTHER2"), t("OTHER3")};
 
         // The texts behind the type and method codes, in the file's encoding.
         std::unordered_map<char, std::string> typeTexts, methodTexts;
@@ -468,7 +468,8 @@ ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const S
             raw = trimmed(raw);
             if (raw.size() != 1)
                 return {};
-            auto it = texts.find(static_cast<char>(std::toupper(static_cast<unsigned char>(raw[0]))));
+            auto it =
+                texts.find(static_cast<char>(std::toupper(static_cast<unsigned char>(raw[0]))));
             return it == texts.end() ? std::string_view() : std::string_view(it->second);
         };
 

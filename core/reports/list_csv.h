@@ -83,8 +83,8 @@ ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QS
                                CsvEncoding encoding = CsvEncoding::Utf8WithBom,
                                const ListProgress& progress = {});
 // The client export file: 36 columns per selected client.
-ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection,
-                                  const Settings& settings, const QString& path,
+ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                  const QString& path,
                                   CsvEncoding encoding = CsvEncoding::Utf8WithBom,
                                   const ListProgress& progress = {});
 // The test export file: 71 columns per selected test, in test-date order.
@@ -100,6 +100,6 @@ QString TestExportHeader();
 // The names behind the codes in the exports.
 QString TestTypeText(const Settings& settings, const QString& code);
 QString TestMethodText(const QString& freef);
-QString SexWord(const QString& sex);
+QString ExportSexWord(const QString& sex);
 
 } // namespace zentora

@@ -67,8 +67,8 @@ void drawCaptions(ReportCanvas& c, const ListReportSpec& spec, double top, doubl
         const QRectF rect(edges[i], captionTop, edges[i + 1] - edges[i], kLineMm);
         cellText(c, rect, col.caption, font,
                  col.ticked ? Qt::AlignHCenter : Qt::Alignment(col.align));
-        if (col.groupCaption.isEmpty() || (i > 0 && spec.columns[i - 1].groupCaption ==
-                                                        col.groupCaption))
+        if (col.groupCaption.isEmpty() ||
+            (i > 0 && spec.columns[i - 1].groupCaption == col.groupCaption))
             continue;
         std::size_t end = i + 1;
         while (end < spec.columns.size() && spec.columns[end].groupCaption == col.groupCaption)
@@ -111,14 +111,15 @@ bool tickedOf(const DataTable& table, const QString& field) {
 
 // Air slots of the list columns: 0.5, 1, 1.5, 2, 3, 4, 6 and 8 kHz of one ear.
 constexpr int kListFrequencies[8] = {F500, F1000, F1500, F2000, F3000, F4000, F6000, F8000};
-const char16_t* const kFrequencyCaptions[8] = {u".5", u"1", u"1.5", u"2",
-                                                u"3",  u"4", u"6",   u"8"};
+const char16_t* const kFrequencyCaptions[8] = {u".5", u"1", u"1.5", u"2", u"3", u"4", u"6", u"8"};
 
 void addEarColumns(std::vector<ListColumn>& columns, const QString& group, Ear ear,
                    std::function<const ThresholdSet*()> set) {
     for (int i = 0; i < 8; ++i) {
         const int frequency = kListFrequencies[i];
-        columns.push_back({QString::fromUtf16(kFrequencyCaptions[i]), group, 4.2,
+        columns.push_back({QString::fromUtf16(kFrequencyCaptions[i]),
+                           group,
+                           4.2,
                            [set, ear, frequency]() -> QString {
                                const ThresholdSet* s = set();
                                return s ? s->airAt(ear, frequency) : QString();
@@ -217,8 +218,7 @@ void BuildListReport(ReportDocument& document, const ListReportSpec& spec,
         const QFont font = c.font(points + 1);
         const QFontMetricsF metrics(font, c.painter().device());
         for (int i = 0; i < lines.size(); ++i) {
-            const QString shown =
-                metrics.elidedText(lines[i], Qt::ElideRight, c.xPx(c.width()));
+            const QString shown = metrics.elidedText(lines[i], Qt::ElideRight, c.xPx(c.width()));
             c.text(QRectF(0, 2 + i * kLineMm, c.width(), kLineMm), shown, font);
         }
     });
@@ -301,9 +301,8 @@ QString TypeLegend(const Settings& s) {
     return text;
 }
 
-void BuildClientListReport(ReportDocument& document, ClientListFormat format,
-                           ClientListWalk& walk, const Settings& settings,
-                           const QDate& printDate) {
+void BuildClientListReport(ReportDocument& document, ClientListFormat format, ClientListWalk& walk,
+                           const Settings& settings, const QDate& printDate) {
     const DataTable& client = walk.clients();
     const DataTable& test = walk.tests();
     const Settings& s = settings;
@@ -332,12 +331,12 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format,
             .trimmed();
     };
     auto col = [](const char* caption, double width, std::function<QString()> text) {
-        return ListColumn{QString::fromLatin1(caption), {}, width, std::move(text), {},
-                          Qt::AlignLeft};
+        return ListColumn{
+            QString::fromLatin1(caption), {}, width, std::move(text), {}, Qt::AlignLeft};
     };
     auto tick = [](const char* caption, double width, std::function<bool()> ticked) {
-        return ListColumn{QString::fromLatin1(caption), {}, width, {}, std::move(ticked),
-                          Qt::AlignLeft};
+        return ListColumn{
+            QString::fromLatin1(caption), {}, width, {}, std::move(ticked), Qt::AlignLeft};
     };
 
     ListReportSpec spec;
@@ -375,8 +374,12 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format,
              tick("Abnormal", 9, abnormal)};
         for (const char* field : {"PER_LEFT", "PER_RIGHT", "BINAURAL"}) {
             const char* caption = field[4] == 'L' ? "Left" : field[4] == 'R' ? "Right" : "Binaural";
-            c.push_back({QString::fromLatin1(caption), QStringLiteral(" % Loss "), 7,
-                         testText(field), {}, Qt::AlignRight});
+            c.push_back({QString::fromLatin1(caption),
+                         QStringLiteral(" % Loss "),
+                         7,
+                         testText(field),
+                         {},
+                         Qt::AlignRight});
         }
         addEarColumns(c, QStringLiteral("Left Ear"), Ear::Left, thresholds);
         addEarColumns(c, QStringLiteral("Righ Ear"), Ear::Right, thresholds);
@@ -413,7 +416,8 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format,
              col("Street", 24, clientText("STREET")),
              col("Suburb", 15, clientText("CITY")),
              col("State", 12, stateZip),
-             tick("Recall ", 7, [&client] { return tickedOf(client, QStringLiteral("RECALL_YES")); }),
+             tick("Recall ", 7,
+                  [&client] { return tickedOf(client, QStringLiteral("RECALL_YES")); }),
              col("Reason", 17, clientText("RECALL_WHY")),
              col("Recall date", 12, clientDate("RECAL_DATE"))};
         break;
@@ -445,10 +449,8 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format,
                      return textOf(client, QStringLiteral("SURNAME")) + QStringLiteral(", ") +
                             textOf(client, QStringLiteral("NAME"));
                  }),
-             col("Work No", 16, clientText("REFNO")),
-             col("Status", 7, clientText("STATUS")),
-             col("Last test", 14, lastTestDate),
-             col("Re-test due", 14, clientDate("RECAL_DATE"))};
+             col("Work No", 16, clientText("REFNO")), col("Status", 7, clientText("STATUS")),
+             col("Last test", 14, lastTestDate), col("Re-test due", 14, clientDate("RECAL_DATE"))};
         break;
     }
     const bool shortFormat = format == ClientListFormat::ShortPersonal;
@@ -495,13 +497,15 @@ void BuildTestListReport(ReportDocument& document, TestListWalk& walk, const Set
     ListReportSpec spec;
     spec.formName = QStringLiteral("TFrmTeQlst");
     spec.title = QStringLiteral("List Tests");
-    spec.printedText = QStringLiteral("Printed:  ") + ShortDateText(s, printed.date()) +
-                       u' ' + printed.time().toString(QStringLiteral("HH:mm"));
+    spec.printedText = QStringLiteral("Printed:  ") + ShortDateText(s, printed.date()) + u' ' +
+                       printed.time().toString(QStringLiteral("HH:mm"));
     spec.selectionText = QStringLiteral("Selection: ") + walk.selection().description;
     spec.footerRight = creditLine(s);
     spec.rows = walkRows(walk);
     auto& c = spec.columns;
-    c = {{QStringLiteral("Test date"), {}, 13,
+    c = {{QStringLiteral("Test date"),
+          {},
+          13,
           [&test, &s] { return dateOf(s, test, QStringLiteral("DATETEST")); }},
          {QStringLiteral("Name"), {}, 34, [&client] { return ClientNameLine(client); }},
          {QStringLiteral("Sex"), {}, 4, clientText("SEX")},
@@ -513,8 +517,12 @@ void BuildTestListReport(ReportDocument& document, TestListWalk& walk, const Set
           }}};
     for (const char* field : {"PER_LEFT", "PER_RIGHT", "BINAURAL"}) {
         const char* caption = field[4] == 'L' ? "Left" : field[4] == 'R' ? "Right" : "Binaural";
-        c.push_back({QString::fromLatin1(caption), QStringLiteral(" % Loss "), 7, testText(field),
-                     {}, Qt::AlignRight});
+        c.push_back({QString::fromLatin1(caption),
+                     QStringLiteral(" % Loss "),
+                     7,
+                     testText(field),
+                     {},
+                     Qt::AlignRight});
     }
     addEarColumns(c, QStringLiteral("Left Ear"), Ear::Left, thresholds);
     addEarColumns(c, QStringLiteral("Righ Ear"), Ear::Right, thresholds);
@@ -613,9 +621,7 @@ void BuildParagraphListReport(ReportDocument& document, TDM& dm,
     spec.footerRight = withText ? QStringLiteral("Zentora") : creditLine(settings);
     spec.rows = [rows](int index) { return rows->at(index); };
     if (withText)
-        spec.richTextUnderRow = [&table] {
-            return table.memo(QStringLiteral("PARAGRAPH"));
-        };
+        spec.richTextUnderRow = [&table] { return table.memo(QStringLiteral("PARAGRAPH")); };
     auto text = [&table](const char* field) {
         const QString name = QString::fromLatin1(field);
         return [&table, name] { return textOf(table, name); };

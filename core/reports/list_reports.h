@@ -34,9 +34,9 @@ struct ListReportSpec {
     QString formName;
     QString title;
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
-    QString printedText;    // "Printed:  " + date
-    QString selectionText;  // "Selection: " + description
-    QString noteText;       // "Not including ..." (empty: none)
+    QString printedText;   // "Printed:  " + date
+    QString selectionText; // "Selection: " + description
+    QString noteText;      // "Not including ..." (empty: none)
     bool noteInSummary = false;
     std::vector<ListColumn> columns;
     // Positions row `index`; false past the last one (index 0 starts again).
@@ -68,9 +68,8 @@ QStringList ShortStatusLegend(const Settings& settings);
 QString TypeLegend(const Settings& settings);
 
 // The client list report of a format over the walk (which must be a Report walk).
-void BuildClientListReport(ReportDocument& document, ClientListFormat format,
-                           ClientListWalk& walk, const Settings& settings,
-                           const QDate& printDate);
+void BuildClientListReport(ReportDocument& document, ClientListFormat format, ClientListWalk& walk,
+                           const Settings& settings, const QDate& printDate);
 // The test list report.
 void BuildTestListReport(ReportDocument& document, TestListWalk& walk, const Settings& settings,
                          const QDateTime& printed);

@@ -100,9 +100,9 @@ QString DateEntryErrorText() {
 }
 
 const QStringList& ClientReferenceTypes() {
-    static const QStringList types = {QStringLiteral("Medicare"),  QStringLiteral("DVA"),
+    static const QStringList types = {QStringLiteral("Medicare"),   QStringLiteral("DVA"),
                                       QStringLiteral("Centrelink"), QStringLiteral("Client No"),
-                                      QStringLiteral("Workcover"), QStringLiteral("Insurance")};
+                                      QStringLiteral("Workcover"),  QStringLiteral("Insurance")};
     return types;
 }
 
@@ -221,8 +221,8 @@ ListSelection BuildClientSelection(const ClientListCriteria& c, const Settings& 
         if (incomplete(c.date3, c.date4))
             return fail();
         addDateRange(sel.clientConditions, QStringLiteral("RECAL_DATE"), c.date3, c.date4);
-        sel.description += QStringLiteral(" and Date Client recall from ") +
-                           dateText(s, c.date3) + QStringLiteral("  to ") + dateText(s, c.date4);
+        sel.description += QStringLiteral(" and Date Client recall from ") + dateText(s, c.date3) +
+                           QStringLiteral("  to ") + dateText(s, c.date4);
         break;
     }
     return sel;
@@ -277,13 +277,13 @@ ListSelection BuildTestSelection(const TestListCriteria& c, const Settings& s) {
     case TestOption2::Binaural:
         addBinauralRange(sel.testConditions, c.binauralFrom, c.binauralTo);
         appendPiece(sel.description, QStringLiteral(", binaural % Loss between ") +
-                                         QString::number(c.binauralFrom) +
-                                         QStringLiteral(" and ") + QString::number(c.binauralTo));
+                                         QString::number(c.binauralFrom) + QStringLiteral(" and ") +
+                                         QString::number(c.binauralTo));
         break;
     case TestOption2::Keyword:
         sel.keyword = c.keyword.trimmed().toUpper().left(16);
-        appendPiece(sel.description, QStringLiteral(" and \"") + sel.keyword +
-                                         QStringLiteral("\" in test comment"));
+        appendPiece(sel.description,
+                    QStringLiteral(" and \"") + sel.keyword + QStringLiteral("\" in test comment"));
         break;
     case TestOption2::Status: {
         const QString code = statusCode(c.status);
@@ -350,7 +350,7 @@ ParagraphSelection BuildParagraphSelection(const ParagraphListCriteria& c, const
                                        {"TYMP", "Tympanometry"},
                                        {"HIST", "Patient History"},
                                        {"NOTE", "Note"}};
-    static const char* const categories[] = {"",     "None",   "Normal",  "Mild",
+    static const char* const categories[] = {"",         "None",   "Normal",  "Mild",
                                              "Moderate", "Severe", "Profound"};
     ParagraphSelection sel;
     const auto& type = types[static_cast<int>(c.type)];

@@ -29,9 +29,9 @@ struct ClientListCriteria {
     ClientOption2 option2 = ClientOption2::All;
     ClientDateRange dateRange = ClientDateRange::All;
     QString postcodeFrom, postcodeTo;
-    int tag1 = 0;   // 0 untagged, 1..9
-    QString tag2;   // "A".."M", empty for untagged
-    QString status; // a status code of the client code table
+    int tag1 = 0;       // 0 untagged, 1..9
+    QString tag2;       // "A".."M", empty for untagged
+    QString status;     // a status code of the client code table
     QDate date1, date2; // Option 1 date range
     QDate date3, date4; // Date Range group
     int binauralFrom = 0, binauralTo = 0;

@@ -177,8 +177,8 @@ bool TestListWalk::findClient() {
         clients_.storedBytes(clientIdField_) == id)
         return lastClientFound_;
     lastClientId_.assign(id);
-    lastClientFound_ =
-        clients_.seek(bytesText(id)) && !clients_.eof() && clients_.storedBytes(clientIdField_) == id;
+    lastClientFound_ = clients_.seek(bytesText(id)) && !clients_.eof() &&
+                       clients_.storedBytes(clientIdField_) == id;
     return lastClientFound_;
 }
 

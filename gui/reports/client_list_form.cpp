@@ -30,13 +30,13 @@ void ClientListForm::build(QWidget* host) {
 
     auto* groups = new QHBoxLayout;
     auto* first = new QVBoxLayout;
-    first->addWidget(RadioGroup(QStringLiteral(" Option 1 "),
-                                {QStringLiteral("All"), QStringLiteral("By Postcode"),
-                                 QStringLiteral("By tag 1"), QStringLiteral("By tag 2"),
-                                 QStringLiteral("By Date entered"),
-                                 QStringLiteral("By Recall date"), QStringLiteral("By Reference"),
-                                 QStringLiteral("By Group")},
-                                QStringLiteral("Option1"), option1, host));
+    first->addWidget(
+        RadioGroup(QStringLiteral(" Option 1 "),
+                   {QStringLiteral("All"), QStringLiteral("By Postcode"),
+                    QStringLiteral("By tag 1"), QStringLiteral("By tag 2"),
+                    QStringLiteral("By Date entered"), QStringLiteral("By Recall date"),
+                    QStringLiteral("By Reference"), QStringLiteral("By Group")},
+                   QStringLiteral("Option1"), option1, host));
     boxPostcode = ValueBox(QStringLiteral(" Postcode Range "), "boxPostcode", host);
     BoxRange(boxPostcode, edtPostFrom, edtPostTo, "edtPostFrom", "edtPostTo", 10);
     boxTag1 = ValueBox(QStringLiteral(" Tag 1  "), "boxTag1", host);
@@ -55,14 +55,14 @@ void ClientListForm::build(QWidget* host) {
     groups->addLayout(first, 1);
 
     auto* second = new QVBoxLayout;
-    second->addWidget(RadioGroup(
-        QStringLiteral(" Option 2 "),
-        {QStringLiteral("All"), QStringLiteral("If last Test is Abnormal"),
-         QStringLiteral("If last Test is Normal"), QStringLiteral("By Client' Status"),
-         QStringLiteral("By Site"), QStringLiteral("Binaural % loss range"),
-         QStringLiteral("By Group"), QStringLiteral("By Recall Reason"),
-         QStringLiteral("Needs Recall")},
-        QStringLiteral("Option2"), option2, host));
+    second->addWidget(
+        RadioGroup(QStringLiteral(" Option 2 "),
+                   {QStringLiteral("All"), QStringLiteral("If last Test is Abnormal"),
+                    QStringLiteral("If last Test is Normal"), QStringLiteral("By Client' Status"),
+                    QStringLiteral("By Site"), QStringLiteral("Binaural % loss range"),
+                    QStringLiteral("By Group"), QStringLiteral("By Recall Reason"),
+                    QStringLiteral("Needs Recall")},
+                   QStringLiteral("Option2"), option2, host));
     boxStatus = ValueBox(QStringLiteral(" Status "), "boxStatus", host);
     cboStatus = BoxCombo(boxStatus, "cboStatus");
     boxSite = ValueBox(QStringLiteral(" Site "), "boxSite", host);

@@ -110,9 +110,8 @@ void TFrmCLLst::fillLists() {
     FillCodeCombo(form_.cboTag1,
                   QStringList{CodeListItem(QStringLiteral("No tag"), QStringLiteral("0"))} +
                       Tag1Items(settings_));
-    FillCodeCombo(form_.cboTag2,
-                  QStringList{CodeListItem(QStringLiteral("No tag"), QString())} +
-                      Tag2Items(settings_));
+    FillCodeCombo(form_.cboTag2, QStringList{CodeListItem(QStringLiteral("No tag"), QString())} +
+                                     Tag2Items(settings_));
     FillCodeCombo(form_.cboStatus, ClientStatusItems(settings_));
     form_.cboReference->addItems(ClientReferenceTypes());
     const QStringList groups = TableValues(dm_.TableGroup, QStringLiteral("GROUP"));
@@ -252,16 +251,17 @@ void TFrmCLLst::writeFile(int output) {
         }
     }
     const QString path =
-        merge ? askSaveFile({QStringLiteral("MailMerge data file name"),
-                             QDir(settings_.DataFolder).filePath(QStringLiteral("Data.TXT")),
-                             QStringLiteral("Text files (*.txt);;All files (*)"),
-                             QStringLiteral("TXT")})
-              : askSaveFile({QStringLiteral("Export data file name"),
-                             QDir(settings_.DataFolder)
-                                 .filePath(QStringLiteral("Clients-") + TodayText() +
-                                           QStringLiteral(".csv")),
-                             QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"),
-                             QStringLiteral("csv")});
+        merge
+            ? askSaveFile({QStringLiteral("MailMerge data file name"),
+                           QDir(settings_.DataFolder).filePath(QStringLiteral("Data.TXT")),
+                           QStringLiteral("Text files (*.txt);;All files (*)"),
+                           QStringLiteral("TXT")})
+            : askSaveFile(
+                  {QStringLiteral("Export data file name"),
+                   QDir(settings_.DataFolder)
+                       .filePath(QStringLiteral("Clients-") + TodayText() + QStringLiteral(".csv")),
+                   QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"),
+                   QStringLiteral("csv")});
     if (path.isEmpty())
         return;
     const ListSelection selection = BuildClientSelection(criteria(), settings_);
@@ -270,11 +270,10 @@ void TFrmCLLst::writeFile(int output) {
         setProgress(total > 0 ? int(done * 100 / total) : 0);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const ListFileOutcome outcome =
-        merge ? WriteMailMerge(dm_, selection, fields, settings_, path,
-                               CsvEncoding::Utf8WithBom, progress)
-              : WriteClientExport(dm_, selection, settings_, path, CsvEncoding::Utf8WithBom,
-                                  progress);
+    const ListFileOutcome outcome = merge ? WriteMailMerge(dm_, selection, fields, settings_, path,
+                                                           CsvEncoding::Utf8WithBom, progress)
+                                          : WriteClientExport(dm_, selection, settings_, path,
+                                                              CsvEncoding::Utf8WithBom, progress);
     dm_.TableClient.first();
     if (!outcome.ok()) {
         prompter_.beep();

@@ -46,10 +46,10 @@ void GroupListForm::build(QWidget* host) {
     left->addStretch();
     row->addLayout(left, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(RadioGroup(QStringLiteral(" Ouput "),
-                                {QStringLiteral("Screen"), QStringLiteral("pdf File"),
-                                 QStringLiteral("Printer")},
-                                QStringLiteral("Output"), output, host));
+    right->addWidget(RadioGroup(
+        QStringLiteral(" Ouput "),
+        {QStringLiteral("Screen"), QStringLiteral("pdf File"), QStringLiteral("Printer")},
+        QStringLiteral("Output"), output, host));
     right->addStretch();
     row->addLayout(right, 1);
     layout->addLayout(row, 1);

@@ -131,10 +131,10 @@ QStringList TableValues(DataTable& table, const QString& field) {
     QStringList values;
     if (!table.isOpen())
         return values;
-    const quint32 recno = table.recNo();
+    const quint32 recno = table.eof() ? 0 : table.recNo();
     for (table.first(); !table.eof(); table.next())
         values << table.text(field).trimmed();
-    if (recno != 0)
+    if (recno != 0 && recno <= table.recordCount())
         table.goTo(recno);
     return values;
 }
@@ -225,9 +225,9 @@ void ListWindowBase::attachFooter(const ListFooterForm& footer, const QString& t
     topCaption_ = topCaption;
     leftCaption_ = leftCaption;
     const QPrinterInfo printer = currentPrinter();
-    lblPrinter_->setText(QStringLiteral("Printer=") +
-                         (printer.isNull() ? QStringLiteral("(none installed)")
-                                           : printer.printerName()));
+    lblPrinter_->setText(QStringLiteral("Printer=") + (printer.isNull()
+                                                           ? QStringLiteral("(none installed)")
+                                                           : printer.printerName()));
     refreshMarginLine();
     connect(btnSelect_, &QPushButton::clicked, this, &ListWindowBase::selectPrinter);
     connect(btnPageSetup_, &QPushButton::clicked, this, &ListWindowBase::openPageSetup);
@@ -238,8 +238,8 @@ void ListWindowBase::attachFooter(const ListFooterForm& footer, const QString& t
 void ListWindowBase::refreshMarginLine(bool labels) {
     const int top = labels ? settings_.TopMargins.Label : settings_.TopMargins.List;
     const int left = labels ? settings_.LeftMargins.Label : settings_.LeftMargins.List;
-    lblMargins_->setText(topCaption_ + QString::number(top) + QStringLiteral("   ") +
-                         leftCaption_ + QString::number(left));
+    lblMargins_->setText(topCaption_ + QString::number(top) + QStringLiteral("   ") + leftCaption_ +
+                         QString::number(left));
 }
 
 void ListWindowBase::showResult(const QString& text) {
@@ -300,10 +300,9 @@ void ListWindowBase::runReport(ReportDocument& document, ListOutput output,
                                const QString& pdfFileName) {
     ReportOutcome outcome;
     if (output == ListOutput::PdfFile) {
-        const QString path = askSaveFile({QStringLiteral("Save pdf file"),
-                                          QDir(PdfFolder(settings_)).filePath(pdfFileName),
-                                          QStringLiteral("pdf files (*.pdf)"),
-                                          QStringLiteral("pdf")});
+        const QString path = askSaveFile(
+            {QStringLiteral("Save pdf file"), QDir(PdfFolder(settings_)).filePath(pdfFileName),
+             QStringLiteral("pdf files (*.pdf)"), QStringLiteral("pdf")});
         if (path.isEmpty())
             return;
         PdfOptions options;

@@ -35,17 +35,17 @@ void ParagraphListForm::build(QWidget* host) {
     output = new QButtonGroup(host);
     format = new QButtonGroup(host);
     auto* row = new QHBoxLayout;
-    row->addWidget(RadioGroup(QStringLiteral(" Test Type "),
-                              {QStringLiteral("All"), QStringLiteral("Hearing Test"),
-                               QStringLiteral("Tymp"), QStringLiteral("History"),
-                               QStringLiteral("Note")},
-                              QStringLiteral("TestType"), testType, host));
-    row->addWidget(RadioGroup(QStringLiteral(" Category "),
-                              {QStringLiteral("All"), QStringLiteral("None"),
-                               QStringLiteral("Normal"), QStringLiteral("Mild"),
-                               QStringLiteral("Moderate"), QStringLiteral("Severe"),
-                               QStringLiteral("Profound")},
-                              QStringLiteral("Category"), category, host));
+    row->addWidget(
+        RadioGroup(QStringLiteral(" Test Type "),
+                   {QStringLiteral("All"), QStringLiteral("Hearing Test"), QStringLiteral("Tymp"),
+                    QStringLiteral("History"), QStringLiteral("Note")},
+                   QStringLiteral("TestType"), testType, host));
+    row->addWidget(
+        RadioGroup(QStringLiteral(" Category "),
+                   {QStringLiteral("All"), QStringLiteral("None"), QStringLiteral("Normal"),
+                    QStringLiteral("Mild"), QStringLiteral("Moderate"), QStringLiteral("Severe"),
+                    QStringLiteral("Profound")},
+                   QStringLiteral("Category"), category, host));
     auto* right = new QVBoxLayout;
     right->addWidget(RadioGroup(QStringLiteral(" Range "),
                                 {QStringLiteral("All"), QStringLiteral("By date updated")},
@@ -53,10 +53,10 @@ void ParagraphListForm::build(QWidget* host) {
     boxDate = ValueBox(QStringLiteral(" Date Range "), "boxDate", host);
     BoxDates(boxDate, dtFrom, dtTo, "dtFrom", "dtTo");
     right->addWidget(boxDate);
-    right->addWidget(RadioGroup(QStringLiteral(" Ouput "),
-                                {QStringLiteral("Screen"), QStringLiteral("Printer"),
-                                 QStringLiteral("pdf")},
-                                QStringLiteral("Output"), output, host));
+    right->addWidget(
+        RadioGroup(QStringLiteral(" Ouput "),
+                   {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("pdf")},
+                   QStringLiteral("Output"), output, host));
     right->addWidget(RadioGroup(QStringLiteral(" Format"),
                                 {QStringLiteral("List Titles"), QStringLiteral("Print Text")},
                                 QStringLiteral("Format"), format, host));

@@ -96,9 +96,8 @@ void TFrmTeLst::fillLists() {
     FillCodeCombo(form_.cboTag1,
                   QStringList{CodeListItem(QStringLiteral("No tag"), QStringLiteral("0"))} +
                       Tag1Items(settings_));
-    FillCodeCombo(form_.cboTag2,
-                  QStringList{CodeListItem(QStringLiteral("No tag"), QString())} +
-                      Tag2Items(settings_));
+    FillCodeCombo(form_.cboTag2, QStringList{CodeListItem(QStringLiteral("No tag"), QString())} +
+                                     Tag2Items(settings_));
     FillCodeCombo(form_.cboStatus, ClientStatusItems(settings_));
     form_.cboGroup->addItems(TableValues(dm_.TableGroup, QStringLiteral("GROUP")));
     form_.cboSite->addItems(TableValues(dm_.TableSite, QStringLiteral("SITE")));
@@ -180,12 +179,12 @@ void TFrmTeLst::start() {
 
 void TFrmTeLst::writeExport(const ListSelection& selection) {
     // The test export gets a name of its own; "Clients-" is the client export's.
-    const QString path = askSaveFile(
-        {QStringLiteral("Export data file name"),
-         QDir(settings_.DataFolder)
-             .filePath(QStringLiteral("Tests-") + TodayText() + QStringLiteral(".csv")),
-         QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"),
-         QStringLiteral("csv")});
+    const QString path =
+        askSaveFile({QStringLiteral("Export data file name"),
+                     QDir(settings_.DataFolder)
+                         .filePath(QStringLiteral("Tests-") + TodayText() + QStringLiteral(".csv")),
+                     QStringLiteral("CSV files (*.csv);;Text files (*.txt);;All files (*)"),
+                     QStringLiteral("csv")});
     if (path.isEmpty())
         return;
     setProgress(0);
@@ -193,8 +192,8 @@ void TFrmTeLst::writeExport(const ListSelection& selection) {
         setProgress(total > 0 ? int(std::max<qint64>(0, done - 1) * 100 / total) : 0);
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const ListFileOutcome outcome = WriteTestExport(dm_, selection, settings_, path,
-                                                    CsvEncoding::Utf8WithBom, progress);
+    const ListFileOutcome outcome =
+        WriteTestExport(dm_, selection, settings_, path, CsvEncoding::Utf8WithBom, progress);
     dm_.TableTest.first();
     setProgress(-1);
     if (!outcome.ok()) {

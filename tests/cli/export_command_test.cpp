@@ -15,16 +15,16 @@ using namespace zentora;
 
 namespace {
 
-struct Run {
+struct CommandRun {
     int exitCode = -1;
     QJsonObject output;
     QString errors;
 };
 
-Run zentoractl(const QStringList& args) {
+CommandRun zentoractl(const QStringList& args) {
     QProcess process;
     process.start(QStringLiteral(ZENTORACTL_PATH), args);
-    Run run;
+    CommandRun run;
     if (!process.waitForFinished(120000))
         return run;
     run.exitCode = process.exitCode();
@@ -42,8 +42,8 @@ class ExportCommand : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new testsupport::TempDir;
-        const Run demo = zentoractl({QStringLiteral("demo"), folder(), QStringLiteral("--clients"),
-                                     QStringLiteral("60")});
+        const CommandRun demo = zentoractl(
+            {QStringLiteral("demo"), folder(), QStringLiteral("--clients"), QStringLiteral("60")});
         ASSERT_EQ(demo.exitCode, 0) << demo.errors.toStdString();
     }
     static void TearDownTestSuite() {
@@ -80,8 +80,8 @@ testsupport::TempDir* ExportCommand::dir_ = nullptr;
 
 TEST_F(ExportCommand, WritesWhatTheListWindowsWrite) {
     const QString tests = out(QStringLiteral("tests.csv"));
-    const Run run = zentoractl({"export", "tests", folder(), "--out", tests, "--result",
-                                "abnormal", "--date", "2000-01-01:2100-12-31"});
+    const CommandRun run = zentoractl({"export", "tests", folder(), "--out", tests, "--result",
+                                       "abnormal", "--date", "2000-01-01:2100-12-31"});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(run.output.value("file").toString(), tests);
     EXPECT_EQ(run.output.value("selection").toString(),
@@ -99,8 +99,8 @@ TEST_F(ExportCommand, WritesWhatTheListWindowsWrite) {
     EXPECT_GT(run.output.value("rows").toInt(), 0);
 
     const QString clients = out(QStringLiteral("clients.csv"));
-    const Run c = zentoractl({"export", "clients", folder(), "--out", clients, "--last-test",
-                              "normal", "--encoding", "utf8"});
+    const CommandRun c = zentoractl({"export", "clients", folder(), "--out", clients, "--last-test",
+                                     "normal", "--encoding", "utf8"});
     ASSERT_EQ(c.exitCode, 0) << c.errors.toStdString();
     ClientListCriteria cc;
     cc.option2 = ClientOption2::LastNormal;
@@ -127,7 +127,7 @@ TEST_F(ExportCommand, RefusesUnclearCriteria) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.args.join(u' ').toStdString());
-        const Run run = zentoractl(tc.args);
+        const CommandRun run = zentoractl(tc.args);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_TRUE(run.errors.contains(QString::fromLatin1(tc.error))) << run.errors.toStdString();
     }

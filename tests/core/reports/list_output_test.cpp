@@ -18,10 +18,10 @@ namespace {
 
 // Rows of a CSV file as Python's csv module reads them (utf-8-sig drops a byte-order mark).
 QList<QStringList> pythonRows(const QString& path, const QString& encoding) {
-    const QString script = QStringLiteral(
-        "import csv, json, sys\n"
-        "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
-        "    print(json.dumps(list(csv.reader(f, strict=True))))\n");
+    const QString script =
+        QStringLiteral("import csv, json, sys\n"
+                       "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
+                       "    print(json.dumps(list(csv.reader(f, strict=True))))\n");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), script, path, encoding});
@@ -68,16 +68,27 @@ protected:
         addClient("C2", "Brown", {{"STATUS", "D"}, {"SEX", ""}, {"TYPE", "X"}});
         addClient("C3", "Terry", {{"STATUS", "T"}, {"SEX", "F"}});
         QString air(66, u'-');
-        air.replace(6, 3, QStringLiteral(" 25"));   // slot 3: 500 Hz left
-        air.replace(33, 3, QStringLiteral("  V"));  // slot 12: 125 Hz right
+        air.replace(6, 3, QStringLiteral(" 25"));  // slot 3: 500 Hz left
+        air.replace(33, 3, QStringLiteral("  V")); // slot 12: 125 Hz right
         QString bone(66, u'-');
-        bone.replace(3, 3, QStringLiteral(" 10"));  // slot 2: 250 Hz left
+        bone.replace(3, 3, QStringLiteral(" 10")); // slot 2: 250 Hz left
         addTest("C1", "2024-04-01",
-                {{"TESTTYPE", "P"}, {"FREEF", "I"}, {"TESTER", "Kim, \"K\""}, {"TITLE", "Aud"},
-                 {"SITE", "East"}, {"AGE", "42"}, {"AIR", air}, {"BONE", bone},
-                 {"AIRNORM_L", "N"}, {"AIRNORM_R", "A"}, {"ABNORMAL", "Y"},
-                 {"PER_LEFT", " 12.5"}, {"PER_RIGHT", ""}, {"BINAURAL", "  6.3"},
-                 {"HISTCHANGE", "Y"}, {"OTHER3", "N"}});
+                {{"TESTTYPE", "P"},
+                 {"FREEF", "I"},
+                 {"TESTER", "Kim, \"K\""},
+                 {"TITLE", "Aud"},
+                 {"SITE", "East"},
+                 {"AGE", "42"},
+                 {"AIR", air},
+                 {"BONE", bone},
+                 {"AIRNORM_L", "N"},
+                 {"AIRNORM_R", "A"},
+                 {"ABNORMAL", "Y"},
+                 {"PER_LEFT", " 12.5"},
+                 {"PER_RIGHT", ""},
+                 {"BINAURAL", "  6.3"},
+                 {"HISTCHANGE", "Y"},
+                 {"OTHER3", "N"}});
         addTest("C2", "2024-05-01", {{"ABNORMAL", "N"}});
         addTest("C3", "2024-06-01", {{"TESTTYPE", "Y"}, {"FREEF", "E"}});
         settings.TestTypes[3] = QStringLiteral("Pre-employment");
@@ -142,7 +153,8 @@ TEST_F(OutputTest, Windows1252FileHoldsTheTablesBytes) {
                     .ok());
     const QByteArray bytes = fileBytes(path);
     EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
-    EXPECT_TRUE(bytes.contains("\"Montr\xE9" "al\""));
+    EXPECT_TRUE(bytes.contains("\"Montr\xE9"
+                               "al\""));
     const auto rows = pythonRows(path, QStringLiteral("cp1252"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[1][4], QStringLiteral("O\"Brien"));
@@ -246,8 +258,7 @@ TEST_F(OutputTest, ClientListReportsShowTitleSelectionLegendAndCounts) {
         ReportDocument document;
         BuildClientListReport(document, tc.format, walk, settings, QDate(2025, 1, 2));
         const QString text =
-            renderPdf(document, QStringLiteral("list%1.pdf").arg(int(tc.format)))
-                .simplified();
+            renderPdf(document, QStringLiteral("list%1.pdf").arg(int(tc.format))).simplified();
         EXPECT_TRUE(text.contains(QString::fromLatin1(tc.title))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Printed: 02/01/2025")));
         EXPECT_TRUE(text.contains(QStringLiteral("Selection: All Clients")));
@@ -268,8 +279,8 @@ TEST_F(OutputTest, AudioListPrintsTheLastTestsSlotsAsStored) {
     ClientListWalk walk(dm, BuildClientSelection({}, settings), ClientListWalk::Purpose::Report);
     ReportDocument document;
     BuildClientListReport(document, ClientListFormat::Audio, walk, settings, QDate(2025, 1, 2));
-    const QString row = lineWith(renderPdf(document, QStringLiteral("audio.pdf")),
-                                 QStringLiteral("Séan"));
+    const QString row =
+        lineWith(renderPdf(document, QStringLiteral("audio.pdf")), QStringLiteral("Séan"));
     EXPECT_TRUE(row.contains(QStringLiteral("O\"Brien")));
     EXPECT_TRUE(row.contains(QStringLiteral("01/04/2024")));
     EXPECT_TRUE(row.contains(QStringLiteral("12.5")));
@@ -289,7 +300,8 @@ TEST_F(OutputTest, ChosenStatusIsListedAndLeftOutOfTheNote) {
     EXPECT_TRUE(text.contains(QStringLiteral("Terry")));
     EXPECT_TRUE(text.contains(QStringLiteral("Not including Deceased")));
     EXPECT_FALSE(text.contains(QStringLiteral("Terminated,")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Selection: All Clients and Client Status=Terminated")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("Selection: All Clients and Client Status=Terminated")));
     EXPECT_TRUE(text.contains(QStringLiteral("Status: N=Noise exposed, Q=Quiet environment")));
     EXPECT_TRUE(text.contains(QStringLiteral("D=Deceased, C=Casual")));
     EXPECT_TRUE(text.contains(QStringLiteral("Number printed: 1")));

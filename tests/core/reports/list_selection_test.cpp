@@ -19,15 +19,31 @@ protected:
     void SetUp() override {
         ListFixture::SetUp();
         addClient("C1", "Adams",
-                  {{"ZIP", "2000"}, {"TAG", "1"}, {"MARK", "A"}, {"GROUP", kQuotedGroup},
-                   {"SITE", kQuotedSite}, {"REFTYPE", "Medicare"}, {"RECALL_WHY", kQuotedReason},
-                   {"RECALL_YES", "Y"}, {"ENTERED", "2024-01-10"}, {"RECAL_DATE", "2024-06-01"}});
+                  {{"ZIP", "2000"},
+                   {"TAG", "1"},
+                   {"MARK", "A"},
+                   {"GROUP", kQuotedGroup},
+                   {"SITE", kQuotedSite},
+                   {"REFTYPE", "Medicare"},
+                   {"RECALL_WHY", kQuotedReason},
+                   {"RECALL_YES", "Y"},
+                   {"ENTERED", "2024-01-10"},
+                   {"RECAL_DATE", "2024-06-01"}});
         addClient("C2", "Brown",
-                  {{"STATUS", "T"}, {"ZIP", "3000"}, {"TAG", "2"}, {"MARK", "B"},
-                   {"GROUP", "MINE"}, {"SITE", "NORTH"}, {"REFTYPE", "DVA"},
-                   {"ENTERED", "2023-05-05"}, {"RECAL_DATE", "2025-01-01"}});
+                  {{"STATUS", "T"},
+                   {"ZIP", "3000"},
+                   {"TAG", "2"},
+                   {"MARK", "B"},
+                   {"GROUP", "MINE"},
+                   {"SITE", "NORTH"},
+                   {"REFTYPE", "DVA"},
+                   {"ENTERED", "2023-05-05"},
+                   {"RECAL_DATE", "2025-01-01"}});
         addClient("C3", "Clark",
-                  {{"STATUS", "D"}, {"ZIP", "2500"}, {"TAG", "1"}, {"GROUP", "MINE"},
+                  {{"STATUS", "D"},
+                   {"ZIP", "2500"},
+                   {"TAG", "1"},
+                   {"GROUP", "MINE"},
                    {"ENTERED", "2024-03-03"}});
         addClient("C4", "Davis", {{"ZIP", "4000"}, {"GROUP", "OFFICE"}});
         addClient("C5", "Evans", {{"STATUS", "Q"}, {"ZIP", "2100"}, {"TAG", "1"}, {"MARK", "A"}});
@@ -437,9 +453,9 @@ TEST_F(SelectionTest, EachTestCriterionInTestDateOrder) {
         const ListSelection sel = BuildTestSelection(criteria, settings);
         ASSERT_TRUE(sel.ok());
         EXPECT_EQ(sel.description, tc.description);
-        EXPECT_EQ(tests(sel, tc.report ? TestListWalk::Purpose::Report
-                                       : TestListWalk::Purpose::Export),
-                  tc.expected);
+        EXPECT_EQ(
+            tests(sel, tc.report ? TestListWalk::Purpose::Report : TestListWalk::Purpose::Export),
+            tc.expected);
     }
 }
 
@@ -453,8 +469,7 @@ TEST_F(SelectionTest, DeletedClientsAreSkipped) {
 TEST_F(SelectionTest, NotIncludingNamesWhatTheStatusRuleLeavesOut) {
     EXPECT_EQ(NotIncludingText(QString()), QStringLiteral("Not including Terminated, Deceased"));
     EXPECT_EQ(NotIncludingText(QStringLiteral("T")), QStringLiteral("Not including Deceased"));
-    EXPECT_EQ(NotIncludingText(QStringLiteral("D")),
-              QStringLiteral("Not including Terminated, "));
+    EXPECT_EQ(NotIncludingText(QStringLiteral("D")), QStringLiteral("Not including Terminated, "));
 }
 
 TEST_F(SelectionTest, CriteriaLiveInTheWorkstationsControlRecordKeptApart) {

@@ -129,8 +129,8 @@ private slots:
         child<QLineEdit>(window, "edtPostTo")->setText(QStringLiteral("3000"));
         choose(window, "rbOutput5");
         child<QPushButton>(window, "btnStart")->click();
-        QCOMPARE(preset, data.path(QStringLiteral("Clients-") + TodayText() +
-                                   QStringLiteral(".csv")));
+        QCOMPARE(preset,
+                 data.path(QStringLiteral("Clients-") + TodayText() + QStringLiteral(".csv")));
         QCOMPARE(window.resultText(), QStringLiteral("3 Records saved in ") + file);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
@@ -175,7 +175,8 @@ private slots:
         window.chooseSaveFile = [](const ListWindowBase::SaveRequest&) { return QString(); };
         choose(window, "rbOption14");
         child<QPushButton>(window, "btnStart")->click();
-        QCOMPARE(data.prompter.lastText(), QStringLiteral("Date entry error\nEnter year as 4 digit"));
+        QCOMPARE(data.prompter.lastText(),
+                 QStringLiteral("Date entry error\nEnter year as 4 digit"));
         QCOMPARE(data.prompter.beeps, 1);
         choose(window, "rbOption12");
         child<QComboBox>(window, "cboTag1")->setCurrentIndex(7);
