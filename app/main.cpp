@@ -4,6 +4,7 @@
 #include "gui/app/startup.h"
 #include "gui/app/widget_prompter.h"
 #include "gui/audiometry/paragraph_window.h"
+#include "gui/data/window_placement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zentora"));
     QApplication::setApplicationVersion(zentora::applicationVersion());
 
+    zentora::gui::InstallOnScreenGuard();
     zentora::gui::WidgetPrompter prompter;
     zentora::setAppPrompter(&prompter);
     zentora::gui::RegisterParagraphWindow();

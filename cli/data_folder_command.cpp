@@ -96,12 +96,11 @@ int runDemo(const Invocation& inv) {
             inv.err << "zentoractl: " << error.toStdString() << '\n';
             return 1;
         }
-        if (s.Licencee.trimmed().isEmpty()) {
-            s.Licencee = QStringLiteral("Harbour & Hills Hearing Services");
-            s.Street1 = QStringLiteral("12 Marine Parade");
-            s.City = QStringLiteral("Fremantle WA 6160");
-            s.Tel = QStringLiteral("08 9335 0000");
-            zentora::SaveSystemSettings(s, s.SystemFilePath);
+        zentora::ApplyDemoSettings(s);
+        if (!zentora::SaveSystemSettings(s, s.SystemFilePath) ||
+            !zentora::SaveWorkstationSettings(s, s.WorkstationIniPath)) {
+            inv.err << "zentoractl: cannot write the settings of " << folder.toStdString() << '\n';
+            return 1;
         }
         printJson(inv.out, {{QStringLiteral("folder"), folder},
                             {QStringLiteral("clients"), summary.clients},

@@ -3,6 +3,11 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace zentora {
 
 namespace {
@@ -22,6 +27,12 @@ QString LocalUserName() {
         if (!name.isEmpty())
             return name.left(kNameLength);
     }
+#ifdef Q_OS_UNIX
+    // A program started by a service or a bare X session has no login variables; the
+    // account is still known.
+    if (const passwd* account = getpwuid(geteuid()); account && account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name).left(kNameLength);
+#endif
     return QString();
 }
 

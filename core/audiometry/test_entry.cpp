@@ -48,8 +48,9 @@ BoxKeyResult TypeIntoThresholdBox(const QString& text, int caret, bool hasSelect
     if (caret < kThresholdBoxLength) {
         result.text[caret] = typed;
         result.caret = caret + 1;
+    } else {
+        result.handOn = true;
     }
-    result.focusNext = result.caret >= kThresholdBoxLength;
     return result;
 }
 
@@ -212,6 +213,14 @@ void PrepareTransfer(ThresholdSet& set, bool newTest) {
     if (!newTest)
         return;
     set.clear();
+}
+
+bool TakeTransferResult(ThresholdSet& typed, const ThresholdSet& prepared,
+                        const ThresholdSet& received) {
+    if (received == prepared)
+        return false;
+    typed = received;
+    return true;
 }
 
 } // namespace zentora

@@ -39,12 +39,13 @@ ThresholdBoxCheck CheckThresholdBox(const QString& entry, bool lastRightAirBox);
 inline constexpr int kThresholdBoxLength = 3;
 
 // A printable key typed into a box. A full box without a selection is overwritten at the caret;
-// the caret reaching the end hands focus on to the next control.
+// a key that no longer fits (caret at the end of a full box) belongs to the next box, so a fast
+// typist's first character of the next value is never lost on the way.
 struct BoxKeyResult {
     bool handled = false; // false: let the edit take the key as usual
     QString text;
     int caret = 0;
-    bool focusNext = false;
+    bool handOn = false; // the key starts the next box; this box is unchanged
 };
 BoxKeyResult TypeIntoThresholdBox(const QString& text, int caret, bool hasSelection, QChar typed);
 
@@ -142,5 +143,11 @@ void CopyTestRow(const TestRow& from, TestRow& to);
 
 // Before a transfer into a new test every slot is cleared, so nothing stale survives it.
 void PrepareTransfer(ThresholdSet& set, bool newTest);
+
+// A transfer runs on a prepared copy of the typed set. What it received replaces the typed set
+// only when the audiometer actually delivered something; a cancelled or failed transfer keeps
+// every threshold the tester typed. True when the received set was taken.
+bool TakeTransferResult(ThresholdSet& typed, const ThresholdSet& prepared,
+                        const ThresholdSet& received);
 
 } // namespace zentora

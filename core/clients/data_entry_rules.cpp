@@ -104,7 +104,10 @@ bool TestEditNeedsMasterPassword(const QDate& testDate, const QDate& today) {
 }
 
 QString SexWord(const QString& sex) {
-    return sex == u"M" ? QStringLiteral("Male") : QStringLiteral("Female");
+    // A client whose sex was never entered is not shown as female.
+    if (sex.trimmed().isEmpty())
+        return QString();
+    return sex.trimmed() == u"M" ? QStringLiteral("Male") : QStringLiteral("Female");
 }
 
 int TagNumber(const QString& stored) {

@@ -59,7 +59,7 @@ TestScope TestScopeFor(const QString& clientId);
 // Changing a test of another day than today needs the master password.
 bool TestEditNeedsMasterPassword(const QDate& testDate, const QDate& today);
 
-// "Male" for SEX "M", "Female" for anything else.
+// "Male" for SEX "M", nothing for a blank one, "Female" for anything else.
 QString SexWord(const QString& sex);
 
 // TAG as stored (numeric text); 0 for a blank or unreadable value.

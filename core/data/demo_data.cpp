@@ -1,10 +1,16 @@
 #include "core/data/demo_data.h"
 
 #include "core/app/clock.h"
+#include "core/app/settings.h"
 #include "core/audiometry/hearing_loss.h"
 #include "core/audiometry/loss_settings.h"
 #include "core/audiometry/paragraphs.h"
 #include "core/audiometry/test_encoding.h"
+#include "core/audiometry/test_entry.h"
+#include "core/audiometry/test_row.h"
+#include "core/clients/client_id.h"
+#include "core/clients/client_record.h"
+#include "core/clients/client_rules.h"
 #include "core/data/data_folder.h"
 #include "core/data/reindex.h"
 
@@ -79,16 +85,30 @@ const char* const kOccupations[] = {"Fitter",      "Electrician",  "Boilermaker"
                                     "Driver",      "Labourer",     "Supervisor",  "Clerk",
                                     "Engineer",    "Rigger",       "Welder",      "Chemist",
                                     "Storeperson", "Crane driver", "Mechanic",    "Scaffolder"};
-const char* const kTesters[] = {"Helen Marsh", "Robert Quinn", "Anita Desai"};
+const struct {
+    const char* name;
+    const char* title;
+    const char* approval;
+} kTesters[] = {{"Helen Marsh", "Audiometrist", "AUD4127"},
+                {"Robert Quinn", "OH Nurse", "OHN2290"},
+                {"Anita Desai", "Audiologist", "AUD5831"}};
 const char* const kRecalls[] = {"Annual test", "Re-test after exposure", "Abnormal result",
                                 "Medical referral follow-up", "Baseline after 3 months"};
+// Make names fit the audiometer table's 15 characters.
 const struct {
     const char* make;
     const char* serial;
-} kMakes[] = {{"Madsen Xeta", "XT40211"},
-              {"Interacoustics AD229", "AD229-7781"},
-              {"Interacoustics AS216", "AS216-1204"},
-              {"Danplex 300a", "DP3-0093"}};
+    int calibratedDaysAgo;
+} kMakes[] = {{"Madsen Xeta", "XT40211", 41},
+              {"Interac. AD229", "AD229-7781", 97},
+              {"Interac. AS216", "AS216-1204", 160},
+              {"Danplex 300a", "DP3-0093", 233}};
+// Otoscopy codes as the test window stores them, most ears clear.
+const char* const kOtoscopy[] = {"normal", "normal",   "normal", "normal", "normal",
+                                 "normal", "normal",   "normal", "wax",    "wax",
+                                 "wax ++", "dulldrum", "tmseen", "scared"};
+// Client types a workplace programme uses, OHS most often.
+const char* const kClientTypes[] = {"4", "4", "4", "4", "2", "1", "3"};
 // Type, title, severity class, text.
 const char* const kParagraphs[][4] = {
     {"TEST", "Normal hearing", "Normal", "Hearing is within normal limits in both ears."},
@@ -232,15 +252,14 @@ void appendLookups(const QString& folder, std::mt19937& rng) {
     }
     {
         auto t = open(TableId::Tester);
-        for (const char* name : kTesters) {
+        for (const auto& tester : kTesters) {
             t->append();
-            text(*t, "NAME", latin(name));
-            text(*t, "TITLE", QStringLiteral("Audiometrist"));
+            text(*t, "NAME", latin(tester.name));
+            text(*t, "TITLE", latin(tester.title));
             t->setNumber(QStringLiteral("TAG"), -1);
             text(*t, "SPARE1", QStringLiteral("N"));
             text(*t, "SPARE2", QStringLiteral("N"));
-            text(*t, "APPRO_NO",
-                 QStringLiteral("AUD%1").arg(std::uniform_int_distribution<int>(1000, 9999)(rng)));
+            text(*t, "APPRO_NO", latin(tester.approval));
             text(*t, "ACTIVE", QStringLiteral("Y"));
             t->post();
         }
@@ -251,8 +270,7 @@ void appendLookups(const QString& folder, std::mt19937& rng) {
             t->append();
             text(*t, "MAKE", latin(m.make));
             text(*t, "SERIAL", latin(m.serial));
-            t->setDate(QStringLiteral("CALDATE"),
-                       today().addDays(-std::uniform_int_distribution<int>(30, 300)(rng)));
+            t->setDate(QStringLiteral("CALDATE"), today().addDays(-m.calibratedDaysAgo));
             text(*t, "ACTIVE", QStringLiteral("Y"));
             t->setNumber(QStringLiteral("TAG"), 0);
             text(*t, "SPARE", QStringLiteral("N"));
@@ -290,6 +308,28 @@ void appendLookups(const QString& folder, std::mt19937& rng) {
     }
 }
 
+// The tester's interpretation of a saved test, in the editor's default font.
+QString interpretationFor(const TestRow& test) {
+    const bool left = test.text(testfield::AIRNORM_L).trimmed() == u"A";
+    const bool right = test.text(testfield::AIRNORM_R).trimmed() == u"A";
+    QString text;
+    if (!left && !right) {
+        text = QStringLiteral("Hearing is within normal limits in both ears. Continue to wear "
+                              "hearing protection in noise.");
+    } else {
+        const QString ears = left && right ? QStringLiteral("both ears")
+                             : left        ? QStringLiteral("the left ear")
+                                           : QStringLiteral("the right ear");
+        text = QStringLiteral("The audiogram shows a loss outside normal limits in %1, with the "
+                              "high-frequency pattern typical of noise exposure.\\par Hearing "
+                              "protection must be worn at all times in noise; a re-test is "
+                              "recommended in twelve months.")
+                   .arg(ears);
+    }
+    return QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\f0\\fs20 ") +
+           text + QStringLiteral("\\par}");
+}
+
 void removeIndexFile(const QString& folder, TableId id) {
     const QString path = ResolveDataFile(folder, TableSpecFor(id).indexFile);
     if (QFile::exists(path))
@@ -297,6 +337,26 @@ void removeIndexFile(const QString& folder, TableId id) {
 }
 
 } // namespace
+
+void ApplyDemoSettings(Settings& s) {
+    if (s.Licencee.trimmed().isEmpty()) {
+        s.Licencee = QStringLiteral("Harbour & Hills Hearing Services");
+        s.Street1 = QStringLiteral("12 Marine Parade");
+        s.City = QStringLiteral("Fremantle WA 6160");
+        s.Tel = QStringLiteral("08 9335 0000");
+    }
+    // The free test questions ask what the fixed ones do not.
+    s.TestQuests = {QStringLiteral("Uses firearms or explosives"),
+                    QStringLiteral("Noisy hobbies since the last test"),
+                    QStringLiteral("Other (specify in interpretation)")};
+    s.TesterName = latin(kTesters[0].name);
+    s.TesterTitle = latin(kTesters[0].title);
+    s.TesterAppro = latin(kTesters[0].approval);
+    s.AudioMake1 = latin(kMakes[0].make);
+    s.AudioSN1 = latin(kMakes[0].serial);
+    s.AudioCal1 =
+        today().addDays(-kMakes[0].calibratedDaysAgo).toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
                              const DataProgress& progress) {
@@ -312,6 +372,9 @@ DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
     }
     std::mt19937 rng(options.seed);
     appendLookups(folder, rng);
+    Settings settings;
+    InitSettingsDefaults(settings, folder);
+    ApplyDemoSettings(settings);
 
     // The big tables are filled without their indexes, which are then built in one go.
     for (TableId id : {TableId::Client, TableId::Test})
@@ -325,7 +388,7 @@ DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
         t->open();
     }
 
-    LossSettings loss;
+    const LossSettings loss = lossSettingsFrom(settings);
     LossDetail detail;
     const QDate now = today();
     QSet<QString> ids;
@@ -355,66 +418,67 @@ DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
         const QString status =
             QString(QChar(u"NNNNNNQHTCWAOU"[std::uniform_int_distribution<int>(0, 13)(rng)]));
 
-        const QString key = surname.toUpper().leftJustified(3, u' ', true);
         QString id;
         do {
             n = n % 99000 + 1;
-            id = key + QStringLiteral("%1").arg(n, 5, 10, QChar(u'0'));
+            id = ClientIdCandidate(surname, n);
         } while (ids.contains(id));
         ids.insert(id);
 
-        clients.append();
-        clients.setText(QStringLiteral("ID"), id);
-        clients.setText(QStringLiteral("SURNAME"), surname);
-        clients.setText(QStringLiteral("NAME"), name);
-        clients.setText(QStringLiteral("TITLE"),
-                        male ? QStringLiteral("Mr")
-                             : (unit(rng) < 0.5 ? QStringLiteral("Ms") : QStringLiteral("Mrs")));
-        clients.setDate(QStringLiteral("DOB"), birth);
-        clients.setText(QStringLiteral("SEX"), male ? QStringLiteral("M") : QStringLiteral("F"));
-        clients.setText(QStringLiteral("REFTYPE"), QStringLiteral("Employee No"));
-        clients.setText(QStringLiteral("REFNO"), QStringLiteral("E%1").arg(100000 + c));
-        clients.setText(QStringLiteral("STATUS"), status);
-        clients.setText(QStringLiteral("TYPE"),
-                        QString::number(std::uniform_int_distribution<int>(1, 5)(rng)));
-        clients.setText(QStringLiteral("STREET"),
-                        QStringLiteral("%1 %2")
-                            .arg(std::uniform_int_distribution<int>(1, 250)(rng))
-                            .arg(latin(pick(rng, kStreets))));
-        clients.setText(QStringLiteral("CITY"), latin(city.city));
-        clients.setText(QStringLiteral("STATE"), latin(city.state));
-        clients.setText(QStringLiteral("ZIP"), latin(city.zip));
-        clients.setText(QStringLiteral("MOB"),
-                        QStringLiteral("04%1").arg(
-                            std::uniform_int_distribution<int>(10000000, 99999999)(rng)));
-        clients.setText(QStringLiteral("EMAIL"), (name + u'.' + surname).toLower().remove(u'\'') +
-                                                     QStringLiteral("@example.com"));
-        clients.setDate(QStringLiteral("ENTERED"), firstTest);
-        clients.setDate(QStringLiteral("UPDATED"),
-                        now.addDays(-std::uniform_int_distribution<int>(0, 60)(rng)));
+        // A client as the client window saves one: its new-client defaults, then what the
+        // tester types, in the cases the window forces.
+        ClientRecord client = NewClientRecord(settings, firstTest);
+        client.setText(QStringLiteral("ID"), id);
+        client.setText(QStringLiteral("SURNAME"), surname.toUpper());
+        client.setText(QStringLiteral("NAME"), GivenNameCase(name, settings.UpperNam));
+        client.setText(QStringLiteral("TITLE"),
+                       male ? QStringLiteral("Mr")
+                            : (unit(rng) < 0.5 ? QStringLiteral("Ms") : QStringLiteral("Mrs")));
+        client.setDate(QStringLiteral("DOB"), birth);
+        client.setText(QStringLiteral("SEX"), male ? QStringLiteral("M") : QStringLiteral("F"));
+        client.setText(QStringLiteral("REFTYPE"), QStringLiteral("Client No"));
+        client.setText(QStringLiteral("REFNO"), QStringLiteral("E%1").arg(100000 + c));
+        client.setText(QStringLiteral("STATUS"), status);
+        client.setText(QStringLiteral("TYPE"), latin(pick(rng, kClientTypes)));
+        client.setText(QStringLiteral("STREET"),
+                       QStringLiteral("%1 %2")
+                           .arg(std::uniform_int_distribution<int>(1, 250)(rng))
+                           .arg(latin(pick(rng, kStreets))));
+        client.setText(QStringLiteral("CITY"), latin(city.city).toUpper());
+        client.setText(QStringLiteral("STATE"), latin(city.state));
+        client.setText(QStringLiteral("ZIP"), latin(city.zip));
+        client.setText(QStringLiteral("MOB"),
+                       QStringLiteral("04%1").arg(
+                           std::uniform_int_distribution<int>(10000000, 99999999)(rng)));
+        client.setText(QStringLiteral("EMAIL"), (name + u'.' + surname).toLower().remove(u'\'') +
+                                                    QStringLiteral("@example.com"));
+        client.setDate(QStringLiteral("UPDATED"),
+                       now.addDays(-std::uniform_int_distribution<int>(0, 60)(rng)));
         const bool recall = unit(rng) < 0.3;
-        clients.setText(QStringLiteral("RECALL_YES"),
-                        recall ? QStringLiteral("Y") : QStringLiteral("N"));
+        client.setText(QStringLiteral("RECALL_YES"),
+                       recall ? QStringLiteral("Y") : QStringLiteral("N"));
         if (recall) {
-            clients.setDate(QStringLiteral("RECAL_DATE"),
-                            now.addDays(std::uniform_int_distribution<int>(-30, 300)(rng)));
-            clients.setText(QStringLiteral("RECALL_WHY"), latin(pick(rng, kRecalls)));
+            client.setDate(QStringLiteral("RECAL_DATE"),
+                           now.addDays(std::uniform_int_distribution<int>(-30, 300)(rng)));
+            client.setText(QStringLiteral("RECALL_WHY"), latin(pick(rng, kRecalls)));
         }
-        clients.setText(QStringLiteral("OCCUPATION"), latin(pick(rng, kOccupations)));
-        clients.setText(QStringLiteral("GROUP"), latin(group.group));
-        clients.setText(QStringLiteral("SITE"), latin(site.site));
+        client.setText(QStringLiteral("OCCUPATION"), latin(pick(rng, kOccupations)));
+        client.setText(QStringLiteral("GROUP"), latin(group.group));
+        client.setText(QStringLiteral("SITE"), latin(site.site));
         for (const char* q :
              {"EXPLOSIVES", "HOBBIES", "POWERTOOLS", "TROUBLE", "ANTIBIOTIC", "REFERRED"})
-            clients.setText(QString::fromLatin1(q),
-                            unit(rng) < 0.2 ? QStringLiteral("Y") : QStringLiteral("N"));
+            client.setText(QString::fromLatin1(q),
+                           unit(rng) < 0.2 ? QStringLiteral("Y") : QStringLiteral("N"));
+        client.setNumber(QStringLiteral("TAG"),
+                         unit(rng) < 0.1 ? std::uniform_int_distribution<int>(1, 9)(rng) : 0);
+        clients.append();
+        client.writeTo(clients);
         clients.setNumber(QStringLiteral("NBTEST"), testCount);
-        clients.setNumber(QStringLiteral("TAG"),
-                          unit(rng) < 0.1 ? std::uniform_int_distribution<int>(1, 9)(rng) : 0);
         clients.post();
 
         for (int t = 0; t < testCount; ++t) {
-            const QDate date =
-                firstTest.addDays(365 * t + std::uniform_int_distribution<int>(-20, 20)(rng));
+            const QDate date = std::min(
+                now, firstTest.addDays(365 * t + std::uniform_int_distribution<int>(-20, 20)(rng)));
             const int age = birth.daysTo(date) / 365;
             const double noiseYears = exposureBefore + (noisy ? t : 0);
             const Ears ears =
@@ -423,29 +487,38 @@ DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
             const ThresholdSet set = thresholdsFor(rng, ears, withBone);
             const auto& tester = pick(rng, kTesters);
             const auto& make = pick(rng, kMakes);
+            // A test as the test window saves one: its new-test defaults, the tester's and
+            // audiometer's choices, the answers, then the calculations of a save.
             tests.append();
-            tests.setText(QStringLiteral("ID"), id);
-            tests.setDate(QStringLiteral("DATETEST"), std::min(date, now));
-            tests.setText(QStringLiteral("TESTTYPE"),
-                          QString::number(t == 0 ? 3 : (unit(rng) < 0.9 ? 1 : 2)));
-            tests.setText(QStringLiteral("TESTER"), latin(tester));
-            tests.setText(QStringLiteral("TITLE"), QStringLiteral("Audiometrist"));
-            tests.setText(QStringLiteral("GROUP"), latin(group.group));
-            tests.setText(QStringLiteral("SITE"), latin(site.site));
-            tests.setText(QStringLiteral("FREEF"), QStringLiteral(" "));
-            tests.setText(QStringLiteral("MAKE1"), latin(make.make));
-            tests.setText(QStringLiteral("SN1"), latin(make.serial));
-            tests.setText(QStringLiteral("CAL1"),
-                          date.addDays(-100).toString(QStringLiteral("dd/MM/yyyy")));
-            tests.setText(QStringLiteral("VISUAL_L"), QStringLiteral("Clear"));
-            tests.setText(QStringLiteral("VISUAL_R"),
-                          unit(rng) < 0.05 ? QStringLiteral("Wax") : QStringLiteral("Clear"));
-            for (const char* q :
-                 {"HISTCHANGE", "DIZZINESS", "RINGING", "COLDS", "DISCHARGES", "MUMPS"})
-                tests.setText(QString::fromLatin1(q),
-                              unit(rng) < 0.1 ? QStringLiteral("Y") : QStringLiteral("N"));
+            InitNewTestRow(tests, settings, {id, latin(group.group), latin(site.site), birth},
+                           date);
+            const double kind = unit(rng);
+            tests.setText(testfield::TESTTYPE, t == 0        ? QStringLiteral("B")
+                                               : kind < 0.85 ? QStringLiteral("Y")
+                                               : kind < 0.95 ? QStringLiteral("R")
+                                                             : QStringLiteral("D"));
+            ApplyTesterChoice(tests, latin(tester.name), latin(tester.title),
+                              latin(tester.approval));
+            ApplyAudiometerChoice(tests, latin(make.make), latin(make.serial),
+                                  now.addDays(-make.calibratedDaysAgo),
+                                  QStringLiteral("dd/MM/yyyy"));
+            tests.setText(testfield::VISUAL_L, latin(pick(rng, kOtoscopy)));
+            tests.setText(testfield::VISUAL_R, latin(pick(rng, kOtoscopy)));
+            const auto answer = [&](double yes) {
+                return unit(rng) < yes ? QStringLiteral("Y") : QStringLiteral("N");
+            };
+            tests.setText(testfield::DIZZINESS, answer(noisy ? 0.8 : 0.1)); // protection worn
+            tests.setText(testfield::RINGING, answer(noisy ? 0.6 : 0.05));  // worn before test
+            tests.setText(testfield::COLDS, answer(0.08));
+            tests.setText(testfield::DISCHARGES, answer(0.03));
+            tests.setText(testfield::MUMPS, answer(0.02));
+            tests.setText(testfield::OTHER1, answer(noisy ? 0.3 : 0.02));
+            tests.setText(testfield::OTHER2, answer(0.1));
+            tests.setText(testfield::OTHER3, answer(0.05));
+            tests.setText(testfield::HISTCHANGE, answer(0.05));
             RecalculateTest(set, male ? QStringLiteral("M") : QStringLiteral("F"), birth, loss,
                             detail, tests);
+            tests.setText(testfield::MEMO, interpretationFor(tests));
             tests.post();
             ++summary.tests;
         }

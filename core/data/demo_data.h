@@ -6,6 +6,8 @@
 
 namespace zentora {
 
+struct Settings;
+
 struct DemoOptions {
     int clients = 500;
     double testsPerClient = 4; // on average; each client has at least one
@@ -20,6 +22,9 @@ struct DemoSummary {
     int clients = 0;
     int tests = 0;
 };
+// The practice, default tester and audiometer and the free test questions of a demo folder,
+// which must not repeat the fixed questions. A practice name already set is kept.
+void ApplyDemoSettings(Settings& s);
 DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
                              const DataProgress& progress = {});
 

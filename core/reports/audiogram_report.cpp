@@ -10,8 +10,12 @@
 #include "core/audiometry/threshold_set.h"
 #include "core/reports/interpretation_text.h"
 
+#include <QBuffer>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace zentora {
 
@@ -84,14 +88,27 @@ void buildQuestions(ReportForm& form, QList<std::pair<QString, bool>> items, boo
                  });
 }
 
+// The chart's width on the page; the set shrinks it a little when that keeps it on one page.
+struct ChartFit {
+    double naturalWidthMm = 150;
+    double scale = 1;
+    double widthMm() const { return naturalWidthMm * scale; }
+};
+
+constexpr double kChartBandMarginMm = 4;
+
+double chartBandHeight(const QSize& piece, const ChartFit& fit) {
+    return fit.widthMm() * piece.height() / piece.width() + kChartBandMarginMm;
+}
+
 void buildChart(ReportForm& form, const TestRow& test, const ThresholdSet& thresholds,
-                const Settings& settings, bool twoCharts) {
+                const Settings& settings, bool twoCharts, std::shared_ptr<ChartFit> fit) {
     const QSize piece = twoCharts ? DoubleAudiogramPieceSize() : SingleAudiogramPieceSize();
     // The pieces are laid out in chart pixels; the band gives them the page width they need.
-    const double widthMm = twoCharts ? 186.0 : 150.0;
-    const double heightMm = widthMm * piece.height() / piece.width();
-    form.addBand(BandKind::Detail, heightMm + 4,
-                 [&test, &thresholds, &settings, twoCharts, piece, widthMm](ReportCanvas& c) {
+    fit->naturalWidthMm = twoCharts ? 186.0 : 150.0;
+    form.addBand(BandKind::Detail, chartBandHeight(piece, *fit),
+                 [&test, &thresholds, &settings, twoCharts, piece, fit](ReportCanvas& c) {
+                     const double widthMm = fit->widthMm();
                      const AudiogramReportInput input{&thresholds,
                                                       test.text(testfield::FREEF).trimmed(),
                                                       test.text(testfield::AIRHL).trimmed()};
@@ -192,10 +209,9 @@ void buildInterpretation(ReportForm& form, const QString& memo, const Settings& 
         InterpretationDocument(memo, ReportPageSettings(settings).fontFamily).release());
 }
 
-void buildBottom(ReportForm& form, const TestRow& test, const Settings& settings,
-                 const QDate& printDate) {
+void buildBottom(ReportForm& form, const TestRow& test, const Settings& settings) {
     const QImage signature = SignatureImage(settings.DataFolder, test.text(testfield::TESTER));
-    form.addBand(BandKind::Summary, 30, [&test, &settings, printDate, signature](ReportCanvas& c) {
+    form.addBand(BandKind::Summary, 22, [&test, signature](ReportCanvas& c) {
         const QFont plain = c.font(10);
         c.text(QRectF(0, 3, 22, 5), QStringLiteral("Tested by:"), plain);
         c.text(QRectF(22, 3, 70, 5), test.text(testfield::TESTER).trimmed(), plain);
@@ -204,15 +220,52 @@ void buildBottom(ReportForm& form, const TestRow& test, const Settings& settings
         c.text(QRectF(0, 12, 22, 5), QStringLiteral("Signed"), plain);
         if (!signature.isNull())
             c.image(QRectF(22, 10, 51, 10), signature);
-        c.line(0, 23, c.width(), 23, 0.3);
+    });
+}
+
+// The print line closes every page of the set, whichever piece the page ends in.
+void addFooter(ReportForm& form, const Settings& settings, const QDate& printDate) {
+    form.addBand(BandKind::PageFooter, 7, [&settings, printDate](ReportCanvas& c) {
+        c.line(0, 1, c.width(), 1, 0.3);
         const QFont small = c.font(8);
-        c.text(QRectF(0, 24, 60, 4.5),
+        c.text(QRectF(0, 2, 60, 4.5),
                QStringLiteral("Printed:  ") + ReportDateText(settings, printDate), small);
-        c.text(QRectF(c.width() / 2 - 20, 24, 40, 4.5),
+        c.text(QRectF(c.width() / 2 - 20, 2, 40, 4.5),
                QStringLiteral("Page: ") + QString::number(c.pageNumber()), small, Qt::AlignCenter);
-        c.text(QRectF(c.width() - 100, 24, 100, 4.5), ReportCreditLine(settings), small,
+        c.text(QRectF(c.width() - 100, 2, 100, 4.5), ReportCreditLine(settings), small,
                Qt::AlignRight | Qt::AlignVCenter | Qt::TextShowMnemonic);
     });
+}
+
+// Lays the set out without output and counts its pages.
+int countPages(ReportDocument& document) {
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    writer.setResolution(600);
+    return RenderReport(document, writer);
+}
+
+// A set that runs a little over one page is fitted on it by drawing the chart smaller, down to
+// a size that still reads well; a longer set keeps its full chart and runs on over the pages.
+// The trial keeps a few millimetres in hand, as printers lay text out slightly differently.
+void fitOnOnePage(ReportDocument& document, ReportForm* chartForm, ChartFit& fit,
+                  const QSize& piece) {
+    constexpr double kSmallestScale = 0.55;
+    constexpr double kSlackMm = 4;
+    if (!chartForm || chartForm->bands().empty())
+        return;
+    Band& band = chartForm->bands().front();
+    for (double scale = 1.0; scale >= kSmallestScale - 1e-9; scale -= 0.05) {
+        fit.scale = scale;
+        band.heightMm = chartBandHeight(piece, fit) + kSlackMm;
+        const bool fits = countPages(document) <= 1;
+        band.heightMm = chartBandHeight(piece, fit);
+        if (fits)
+            return;
+    }
+    fit.scale = 1;
+    band.heightMm = chartBandHeight(piece, fit);
 }
 
 } // namespace
@@ -257,6 +310,9 @@ void BuildAudiogramReport(ReportDocument& document, const TestRow& client, const
                           const ThresholdSet& thresholds, const Settings& settings,
                           const AudiogramReportOptions& options) {
     const QDate printDate = options.printDate.isValid() ? options.printDate : today();
+    auto fit = std::make_shared<ChartFit>();
+    ReportForm* chartForm = nullptr;
+    QSize chartPiece;
     for (const QString& name : AudiogramPieceNames(test, settings, options)) {
         ReportForm& form = document.add(name);
         applyReportPage(form, settings);
@@ -269,15 +325,20 @@ void BuildAudiogramReport(ReportDocument& document, const TestRow& client, const
         } else if (name == kTestQuestions) {
             buildQuestions(form, TestQuestionItems(test, settings), true);
         } else if (name == kSingleChart || name == kDoubleChart) {
-            buildChart(form, test, thresholds, settings, name == kDoubleChart);
+            buildChart(form, test, thresholds, settings, name == kDoubleChart, fit);
+            chartForm = &form;
+            chartPiece =
+                name == kDoubleChart ? DoubleAudiogramPieceSize() : SingleAudiogramPieceSize();
         } else if (name == kLoss) {
             buildLoss(form, test, thresholds, settings, options.fitted1500);
         } else if (name == kInterpretation) {
             buildInterpretation(form, test.text(testfield::MEMO), settings);
         } else if (name == kBottom) {
-            buildBottom(form, test, settings, printDate);
+            buildBottom(form, test, settings);
         }
+        addFooter(form, settings, printDate);
     }
+    fitOnOnePage(document, chartForm, *fit, chartPiece);
 }
 
 ReportOutcome PrintAudiogramReport(const TestRow& client, ReportTestTable& tests,

@@ -1,6 +1,7 @@
 #include "gui/app/about_box.h"
 
 #include "core/version.h"
+#include "gui/data/window_placement.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -50,15 +51,19 @@ TFrmAbout::TFrmAbout(const Settings& settings, QWidget* parent) : QDialog(parent
     const MemoryStatus memory = ReadMemoryStatus();
     const QLocale locale;
     lines_ = {
-        locale.toString(memory.totalKb) + QStringLiteral(" KB"),
-        QString::number(memory.loadPercent) + QStringLiteral(" %"),
+        QStringLiteral("Physical memory: ") + locale.toString(memory.totalKb) +
+            QStringLiteral(" KB"),
+        QStringLiteral("Memory in use: ") + QString::number(memory.loadPercent) +
+            QStringLiteral(" %"),
         QStringLiteral("Version ") + applicationVersion(),
         QStringLiteral("Created ") + BuildDateText(),
-        settings.ComputerName,
-        settings.UserName,
-        QSysInfo::prettyProductName() + QStringLiteral(" Ver. ") + QSysInfo::kernelVersion(),
-        QDir::toNativeSeparators(settings.DataFolder).toUpper(),
-        QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toUpper(),
+        QStringLiteral("Computer: ") + settings.ComputerName,
+        QStringLiteral("User: ") + settings.UserName,
+        QStringLiteral("Operating system: ") + QSysInfo::prettyProductName() +
+            QStringLiteral(" Ver. ") + QSysInfo::kernelVersion(),
+        QStringLiteral("Data folder: ") + QDir::toNativeSeparators(settings.DataFolder).toUpper(),
+        QStringLiteral("Program folder: ") +
+            QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toUpper(),
     };
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Zentora Audio"), this);
@@ -76,7 +81,7 @@ TFrmAbout::TFrmAbout(const Settings& settings, QWidget* parent) : QDialog(parent
     layout->addWidget(buttons);
     adjustSize();
     const QRect reference(10, 30, 632, 434); // the dialog reference rectangle, 20 lower
-    move(reference.center() - rect().center());
+    PlaceWindow(this, reference.center() - rect().center());
 }
 
 } // namespace zentora::gui

@@ -25,6 +25,7 @@ namespace zentora::gui {
 namespace {
 
 constexpr QSize kMainSize(790, 560);
+constexpr int kNoticeMilliseconds = 10000;
 
 // Settings fields the opener sets before a window opens, by menu item.
 void setCallingContext(Settings& s, const QString& name) {
@@ -187,6 +188,7 @@ QString TFrmMain::dataFile(const QString& name) const {
 }
 
 void TFrmMain::runMenuItem(const QString& name) {
+    statusBar()->clearMessage();
     if (masterItems_.value(name) && !CheckPassword(AccessLevel::Master, settings_, prompter_))
         return;
     if (name == u"Exit") {
@@ -206,11 +208,17 @@ void TFrmMain::runMenuItem(const QString& name) {
             openIndexWindow(settings_.CallerMode);
         else
             openWindow(name);
+        // A window may have changed what the main window shows (the audiometer, the practice).
+        refreshPracticeAndWhatsNew();
     }
 }
 
 void TFrmMain::openWindow(const QString& name) {
-    OpenRegisteredWindow(name, this);
+    if (OpenRegisteredWindow(name, this))
+        return;
+    const QAction* action = actions_.value(name);
+    statusBar()->showMessage(WindowNotBuiltText(action ? action->text() : name),
+                             kNoticeMilliseconds);
 }
 
 void TFrmMain::openIndexWindow(const QString& callerMode) {

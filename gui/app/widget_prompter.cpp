@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
@@ -35,8 +36,28 @@ constexpr std::pair<PromptButton, QMessageBox::StandardButton> kButtons[] = {
 
 } // namespace
 
+QWidget* PromptParent() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    // The window system may not have activated any window yet (or a menu just closed): the
+    // box still belongs over the window the user works in, the top modal one first.
+    QWidget* main = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->windowType() == Qt::Popup ||
+            widget->windowType() == Qt::ToolTip)
+            continue;
+        if (widget->isModal())
+            return widget;
+        if (!main || qobject_cast<QMainWindow*>(widget))
+            main = widget;
+    }
+    return main;
+}
+
 PromptButton WidgetPrompter::ask(const Prompt& prompt) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(PromptParent());
     box.setIcon(boxIcon(prompt.icon));
     box.setWindowTitle(prompt.caption.isEmpty() ? QStringLiteral("Zentora") : prompt.caption);
     box.setText(prompt.text);
@@ -57,7 +78,7 @@ PromptButton WidgetPrompter::ask(const Prompt& prompt) {
 }
 
 std::optional<QString> WidgetPrompter::askPassword(const PasswordPrompt& prompt) {
-    TFrmPassWord dialog(prompt, QApplication::activeWindow());
+    TFrmPassWord dialog(prompt, PromptParent());
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.typed();

@@ -10,6 +10,10 @@ class QWidget;
 
 namespace zentora::gui {
 
+// The window a message box belongs over: the active modal window, the active window, else the
+// visible main window (message boxes are centred on it, never left to float on the screen).
+QWidget* PromptParent();
+
 // Message boxes and the password prompt as modal windows over the active window.
 class WidgetPrompter : public Prompter {
 public:

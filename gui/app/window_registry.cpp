@@ -28,4 +28,9 @@ bool OpenRegisteredWindow(const QString& name, QWidget* parent) {
     return true;
 }
 
+QString WindowNotBuiltText(const QString& caption) {
+    return QString(caption).remove(u'&').trimmed() +
+           QStringLiteral(": this window is not available in this version yet.");
+}
+
 } // namespace zentora::gui

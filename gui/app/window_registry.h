@@ -18,5 +18,8 @@ void RegisterWindow(const QString& name, WindowOpener opener);
 void UnregisterWindow(const QString& name);
 // Runs the opener; false when nothing is registered under the name yet.
 bool OpenRegisteredWindow(const QString& name, QWidget* parent);
+// What a caller says (on its status bar) when the window of `caption` is not registered yet;
+// once the window registers, the same call opens it and the text is no longer shown.
+QString WindowNotBuiltText(const QString& caption);
 
 } // namespace zentora::gui

@@ -32,6 +32,14 @@ LookupCombo::LookupCombo(DataTable& table, std::vector<TableColumn> columns, QWi
         setCurrentIndex(-1);
         lineEdit()->setText(value_);
     });
+    // The first rows reaching an empty list make the combo select its first item; the box
+    // keeps showing the stored value (a blank one included) instead of a value never chosen.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (lineEdit()->text() != value_) {
+            setCurrentIndex(-1);
+            lineEdit()->setText(value_);
+        }
+    });
 }
 
 QString LookupCombo::value() const {

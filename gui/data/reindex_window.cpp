@@ -1,5 +1,7 @@
 #include "gui/data/reindex_window.h"
 
+#include "gui/data/window_placement.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -95,6 +97,15 @@ TFrmReindex::TFrmReindex(Settings& settings, TDM& dm, Prompter& prompter, QWidge
         }
     }
     grid_->resizeColumnsToContents();
+    grid_->resizeRowsToContents();
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    // Every table's row is shown: the list is short and a hidden row could not be ticked
+    // knowingly.
+    int gridHeight = grid_->horizontalHeader()->sizeHint().height() + 2 * grid_->frameWidth();
+    for (int row = 0; row < grid_->rowCount(); ++row)
+        gridHeight += grid_->rowHeight(row);
+    grid_->setMinimumHeight(gridHeight);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(grid_);
 
     purgeAll_ = new QCheckBox(QStringLiteral("Purge all deleted"), this);
@@ -139,7 +150,7 @@ TFrmReindex::TFrmReindex(Settings& settings, TDM& dm, Prompter& prompter, QWidge
     prepareForm();
     adjustSize();
     const QRect reference(10, 10, 632, 434);
-    move(reference.center() - rect().center());
+    PlaceWindow(this, reference.center() - rect().center());
 }
 
 TFrmReindex::~TFrmReindex() = default;

@@ -4,4 +4,5 @@ target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/date_field.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lookup_combo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/reindex_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/window_placement.cpp
 )

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zentora::gui {
@@ -103,11 +104,13 @@ void RichTextEdit::insertFromMimeData(const QMimeData* source) {
 }
 
 RichTextEditor::RichTextEditor(QWidget* parent)
-    : QWidget(parent), toolBar_(new QToolBar(this)), edit_(new RichTextEdit(this)),
-      status_(new QLabel(this)), fontBox_(new QFontComboBox(this)), sizeBox_(new QSpinBox(this)),
+    : QWidget(parent), toolBar_(new QToolBar(this)), commandBar_(new QToolBar(this)),
+      edit_(new RichTextEdit(this)), status_(new QLabel(this)), fontBox_(new QFontComboBox(this)),
+      sizeBox_(new QSpinBox(this)),
       highlighter_(new SpellingHighlighter(edit_->document(), nullptr)) {
     setObjectName(QStringLiteral("richTextEditor"));
     toolBar_->setObjectName(QStringLiteral("richTextToolBar"));
+    commandBar_->setObjectName(QStringLiteral("richTextCommandBar"));
     status_->setObjectName(QStringLiteral("statusLabel"));
     fontBox_->setObjectName(QStringLiteral("fontComboBox"));
     sizeBox_->setObjectName(QStringLiteral("sizeSpinBox"));
@@ -117,7 +120,10 @@ RichTextEditor::RichTextEditor(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(toolBar_);
+    layout->addWidget(commandBar_);
     layout->addWidget(edit_, 1);
+    // Narrower than its tools, a bar would hide some behind its overflow button.
+    setMinimumWidth(std::max(toolBar_->sizeHint().width(), commandBar_->sizeHint().width()));
     layout->addWidget(status_);
 
     connect(edit_, &QTextEdit::currentCharFormatChanged, this, &RichTextEditor::updateControls);
@@ -146,6 +152,7 @@ QAction* RichTextEditor::addToggle(const QString& text, const char* name, const 
 
 void RichTextEditor::buildToolBar() {
     toolBar_->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+    commandBar_->setToolButtonStyle(Qt::ToolButtonFollowStyle);
     fontBox_->setToolTip(tr("Font name"));
     fontBox_->setMinimumContentsLength(14);
     toolBar_->addWidget(fontBox_);
@@ -178,7 +185,7 @@ void RichTextEditor::buildToolBar() {
     toolBar_->addSeparator();
 
     const auto addCommand = [this](const QString& text, const char* name, const QString& icon) {
-        QAction* action = toolBar_->addAction(QIcon::fromTheme(icon), text);
+        QAction* action = commandBar_->addAction(QIcon::fromTheme(icon), text);
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(text);
         return action;
@@ -280,6 +287,7 @@ void RichTextEditor::insertMemoText(const QString& memo) {
 void RichTextEditor::setReadOnly(bool readOnly) {
     edit_->setReadOnly(readOnly);
     toolBar_->setEnabled(!readOnly);
+    commandBar_->setEnabled(!readOnly);
 }
 
 bool RichTextEditor::isModified() const {

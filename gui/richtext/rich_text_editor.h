@@ -72,7 +72,10 @@ public:
     void setPrompter(Prompter* prompter);
 
     RichTextEdit* textEdit() const { return edit_; }
+    // Formatting tools on the first row, commands (spelling, undo, find, paragraphs, help) on
+    // the second, so that no tool hides behind an overflow button.
     QToolBar* toolBar() const { return toolBar_; }
+    QToolBar* commandBar() const { return commandBar_; }
     QString statusText() const;
     FindReplaceDialog* findReplaceDialog();
     static QString helpFileName();
@@ -103,6 +106,7 @@ private:
     Prompter& prompter() const;
 
     QToolBar* toolBar_;
+    QToolBar* commandBar_;
     RichTextEdit* edit_;
     QLabel* status_;
     QFontComboBox* fontBox_;

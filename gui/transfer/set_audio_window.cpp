@@ -54,6 +54,8 @@ void TFrmSetAudio::buildLayout() {
     progress_->setObjectName(QStringLiteral("ProgressBar"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
+    // Nothing is in progress until Exit writes the setup.
+    progress_->setTextVisible(false);
     exit_ = new QPushButton(QStringLiteral("Exit  "), this);
     exit_->setObjectName(QStringLiteral("BtnExit"));
     connect(exit_, &QPushButton::clicked, this, &TFrmSetAudio::BtnExitClick);
@@ -72,7 +74,12 @@ QWidget* TFrmSetAudio::buildAudiometerPage() {
     cboAudio_ = new QComboBox(chooser);
     cboAudio_->setObjectName(QStringLiteral("cboAudio"));
     cboAudio_->setToolTip(QStringLiteral("Select your audiometer"));
-    cboAudio_->setStyleSheet(QStringLiteral("QComboBox { background-color: yellow; }"));
+    // Yellow marks the choice; its list keeps readable dark text and the usual highlight.
+    cboAudio_->setStyleSheet(
+        QStringLiteral("QComboBox { background-color: yellow; color: black; }"
+                       "QComboBox QAbstractItemView { background-color: yellow; color: black;"
+                       " selection-background-color: palette(highlight);"
+                       " selection-color: palette(highlighted-text); }"));
     for (const AudiometerModel& model : audiometerModels())
         cboAudio_->addItem(model.caption, model.code);
     chooserLayout->addWidget(cboAudio_);
@@ -322,6 +329,7 @@ void TFrmSetAudio::reject() {
 void TFrmSetAudio::BtnExitClick() {
     if (refuseWhileEditing())
         return;
+    progress_->setTextVisible(true);
     progress_->setValue(20);
     const AudioSetupChoice chosen = choice();
     ApplyAudioSetup(chosen, settings_);

@@ -51,7 +51,7 @@ TEST(ThresholdBoxTest, TheLastRightAirBoxClearsTheStatusLine) {
               "Entry error, please re-enter");
 }
 
-TEST(ThresholdBoxTest, AFullBoxIsOverwrittenAndHandsOnFocusAtTheEnd) {
+TEST(ThresholdBoxTest, AFullBoxIsOverwrittenAndAKeyThatDoesNotFitStartsTheNextBox) {
     struct Case {
         const char* text;
         int caret;
@@ -60,12 +60,12 @@ TEST(ThresholdBoxTest, AFullBoxIsOverwrittenAndHandsOnFocusAtTheEnd) {
         bool handled;
         const char* result;
         int newCaret;
-        bool focusNext;
+        bool handOn;
     };
     const Case cases[] = {
         {" 45", 0, false, '1', true, "145", 1, false},
         {" 45", 1, false, '5', true, " 55", 2, false},
-        {" 45", 2, false, '0', true, " 40", 3, true},
+        {" 45", 2, false, '0', true, " 40", 3, false}, // the caret at the end keeps focus
         {" 45", 3, false, '0', true, " 45", 3, true},
         {" 45", 0, true, '5', false, "", 0, false}, // a selection is replaced as usual
         {"45", 2, false, '5', false, "", 0, false}, // room left: ordinary typing
@@ -78,7 +78,7 @@ TEST(ThresholdBoxTest, AFullBoxIsOverwrittenAndHandsOnFocusAtTheEnd) {
             continue;
         EXPECT_EQ(str(r.text), c.result);
         EXPECT_EQ(r.caret, c.newCaret);
-        EXPECT_EQ(r.focusNext, c.focusNext);
+        EXPECT_EQ(r.handOn, c.handOn);
     }
 }
 
@@ -274,6 +274,25 @@ TEST(TransferTest, ANewTestStartsATransferFromACleanSet) {
     EXPECT_EQ(kept, set);
     PrepareTransfer(set, true);
     EXPECT_EQ(set, ThresholdSet());
+}
+
+// A cancelled transfer delivers nothing and must not wipe what was typed.
+TEST(TransferTest, TypedThresholdsStayUnlessTheTransferDelivers) {
+    ThresholdSet typed;
+    typed.air[0] = QStringLiteral(" 20");
+    ThresholdSet prepared = typed;
+    PrepareTransfer(prepared, true);
+
+    ThresholdSet cancelled = prepared;
+    ThresholdSet kept = typed;
+    EXPECT_FALSE(TakeTransferResult(kept, prepared, cancelled));
+    EXPECT_EQ(kept, typed);
+
+    ThresholdSet delivered = prepared;
+    delivered.air[4] = QStringLiteral(" 35");
+    EXPECT_TRUE(TakeTransferResult(kept, prepared, delivered));
+    EXPECT_EQ(kept, delivered);
+    EXPECT_EQ(kept.air[0], kNoResult); // a new test's transfer replaces the whole set
 }
 
 } // namespace

@@ -68,7 +68,8 @@ TEST(ClientDisplay, NamesScopesAndWords) {
     EXPECT_EQ(TestScopeFor(s("        ")).top, s("ZZZZZZZZ"));
     EXPECT_EQ(SexWord(s("M")), s("Male"));
     EXPECT_EQ(SexWord(s("F")), s("Female"));
-    EXPECT_EQ(SexWord(s(" ")), s("Female"));
+    EXPECT_EQ(SexWord(s(" ")), s(""));
+    EXPECT_EQ(SexWord(s("")), s(""));
 }
 
 TEST(MasterPassword, NeededForEveryOtherDay) {

@@ -18,6 +18,14 @@ using namespace reporttest;
 
 namespace {
 
+// The pages of a PDF's text, without the empty piece after the last page break.
+QStringList printedPages(const QString& path) {
+    QStringList pages = pdfPages(path);
+    while (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    return pages;
+}
+
 const QString kAir = slotTexts({"10", "15", "20", "25", "25", "30", "35", "45", "55", "60", "65"},
                                {"15", "20", "20", "---", "30", "35", "40", "50", "60", "70", "V"});
 
@@ -122,11 +130,44 @@ TEST(AudiogramReport, EveryPieceInOrderWithItsTextsAndFields) {
     // Bottom piece.
     EXPECT_TRUE(lineWith(text, QStringLiteral("Approval #:")).contains(QStringLiteral("AP-778")));
     EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:")).contains(QStringLiteral("20/05/2024")));
-    EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:")).contains(QStringLiteral("Page: 2")))
+    // The whole set fits on one page, its print line at the foot.
+    EXPECT_EQ(printedPages(f.lastPath).size(), 1);
+    EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:")).contains(QStringLiteral("Page: 1")))
         << lineWith(text, QStringLiteral("Printed:")).toStdString();
     EXPECT_TRUE(lineWith(text, QStringLiteral("Printed:"))
                     .contains(QStringLiteral("Zentora Audio for Hearing & Co")));
     (void)left;
+}
+
+// A set too long for one page carries the print line, with its own number, on every page.
+TEST(AudiogramReport, EveryPageHasTheFooterAndTheDoubleChartFitsOnOnePage) {
+    Fixture f;
+    MemoryTestRow longNote = sampleTest(QDate(2024, 5, 2), kAir);
+    longNote.setEditing(true);
+    QString memo = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ");
+    for (int i = 1; i <= 40; ++i)
+        memo += QStringLiteral("Paragraph %1 of a long interpretation.\\par ").arg(i);
+    longNote.setText(testfield::MEMO, memo + u'}');
+    const struct {
+        MemoryTestRow test;
+        bool doubleChart;
+        int pages;
+    } cases[] = {
+        {sampleTest(QDate(2024, 5, 2), kAir), true, 1},
+        {longNote, false, 2},
+    };
+    for (const auto& c : cases) {
+        auto tests = f.table({c.test});
+        f.print(tests, dated(c.doubleChart));
+        const QStringList pages = printedPages(f.lastPath);
+        ASSERT_EQ(pages.size(), c.pages);
+        for (int i = 0; i < pages.size(); ++i) {
+            const QString footer = lineWith(pages[i], QStringLiteral("Printed:"));
+            EXPECT_TRUE(footer.contains(QStringLiteral("Page: %1").arg(i + 1)))
+                << "page " << i + 1 << ": " << footer.toStdString();
+        }
+        EXPECT_TRUE(pages.last().contains(QStringLiteral("Tested by:")));
+    }
 }
 
 TEST(AudiogramReport, PieceListFollowsTheSettingsAndTheStimulus) {

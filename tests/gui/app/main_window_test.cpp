@@ -2,16 +2,21 @@
 #include "core/app/passwords.h"
 #include "core/data/data_folder.h"
 #include "core/data/data_module.h"
+#include "gui/app/about_box.h"
 #include "gui/app/main_window.h"
 #include "gui/app/set_password_window.h"
 #include "gui/app/startup.h"
+#include "gui/app/widget_prompter.h"
 #include "gui/app/window_registry.h"
+#include "gui/data/window_placement.h"
 
 #include <QAction>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -172,9 +177,69 @@ private slots:
         QCOMPARE(settings.CallerLeft, window->x());
         QCOMPARE(settings.CallerTop, window->y());
         UnregisterWindow(QStringLiteral("BrowseClients"));
-        // Items whose windows are not there yet do nothing.
+        // Items whose windows are not there yet say so on the status bar, without a box.
         window->menuAction(QStringLiteral("ListTests"))->trigger();
         QVERIFY(prompter.shown.empty());
+        QCOMPARE(window->statusBar()->currentMessage(),
+                 QStringLiteral("List Tests: this window is not available in this version yet."));
+        // A window that registers later simply opens.
+        int opened = 0;
+        RegisterWindow(QStringLiteral("ListTests"), [&opened](QWidget*) { ++opened; });
+        window->menuAction(QStringLiteral("ListTests"))->trigger();
+        QCOMPARE(opened, 1);
+        QVERIFY(window->statusBar()->currentMessage().isEmpty());
+        UnregisterWindow(QStringLiteral("ListTests"));
+    }
+
+    // Each value of the about box says what it is; the user line names the account.
+    void aboutBoxLabelsItsValues() {
+        settings.UserName = QStringLiteral("ann");
+        TFrmAbout about(settings, window.get());
+        const QStringList lines = about.lines();
+        QStringList labels;
+        for (const char* label :
+             {"Physical memory: ", "Memory in use: ", "Version ", "Created ",
+              "Computer: ", "User: ann", "Operating system: ", "Data folder: ", "Program folder: "})
+            labels << QString::fromLatin1(label);
+        QCOMPARE(lines.size(), labels.size());
+        for (int i = 0; i < labels.size(); ++i)
+            QVERIFY2(lines[i].startsWith(labels[i]), qPrintable(lines[i]));
+        QVERIFY(lines[0].endsWith(QStringLiteral(" KB")));
+        QVERIFY(lines[1].endsWith(QStringLiteral(" %")));
+    }
+
+    // Message boxes belong over the main window even when no window is active.
+    void messageBoxesBelongToTheMainWindow() {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QCOMPARE(PromptParent(), static_cast<QWidget*>(window.get()));
+    }
+
+    // A window placed off the screen by its opener comes back onto it, whole.
+    void windowsStayOnTheirScreen() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget probe;
+        probe.resize(300, 200);
+        for (const QPoint wanted :
+             {QPoint(area.left() + 10, area.top() - 61),
+              QPoint(area.right() - 50, area.bottom() - 20), QPoint(-5000, 20)}) {
+            PlaceWindow(&probe, wanted);
+            QVERIFY2(area.contains(probe.geometry()),
+                     qPrintable(QStringLiteral("%1,%2").arg(probe.x()).arg(probe.y())));
+        }
+        PlaceWindow(&probe, area.topLeft() + QPoint(20, 30));
+        QCOMPARE(probe.pos(), area.topLeft() + QPoint(20, 30));
+    }
+
+    // The audiometer chosen in the instrumentation window shows as soon as it closes.
+    void audiometerStatusFollowsTheSetup() {
+        settings.CurrentAudio = QStringLiteral("MANUAL");
+        RegisterWindow(QStringLiteral("Instrumentation"),
+                       [this](QWidget*) { settings.CurrentAudio = QStringLiteral("AD229"); });
+        window->menuAction(QStringLiteral("Instrumentation"))->trigger();
+        UnregisterWindow(QStringLiteral("Instrumentation"));
+        QCOMPARE(window->findChild<QLabel*>(QStringLiteral("PanelAudiometer"))->text(),
+                 QStringLiteral(" Audiometer=AD229"));
     }
 
     void statisticsBox() {

@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(currentThresholdSet().bone[12], QStringLiteral(" 10"));
     }
 
-    void fullBoxIsOverwrittenAndFocusMovesOn() {
+    void fullBoxIsOverwrittenAndTheNextKeyMovesOn() {
         open(QStringLiteral("A"));
         ThresholdBox* box = airBox(5);
         box->setFocus();
@@ -251,7 +251,11 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), box);
         QTest::keyClick(box, Qt::Key_0);
         QCOMPARE(box->text(), QStringLiteral(" 50"));
+        QCOMPARE(QApplication::focusWidget(), box);
+        // The key that no longer fits is the first of the next box.
+        QTest::keyClick(box, Qt::Key_2);
         QCOMPARE(QApplication::focusWidget(), airBox(6));
+        QCOMPARE(airBox(6)->text(), QStringLiteral("2"));
         QCOMPARE(currentThresholdSet().air[4], QStringLiteral(" 50"));
         // Pasted text is cut to the box and still checked.
         airBox(6)->clear();
@@ -259,6 +263,103 @@ private slots:
         QCOMPARE(airBox(6)->text(), QStringLiteral("123"));
         QTest::keyClick(airBox(6), Qt::Key_Tab);
         QCOMPARE(prompter.shown.size(), std::size_t(1));
+    }
+
+    // Keys go wherever focus is at that moment, as a typist's keys do.
+    static void typeBurst(const QString& keys) {
+        for (const QChar c : keys) {
+            if (c == u'\t')
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Tab);
+            else if (c == u'\b')
+                QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Backspace);
+            else
+                QTest::keyClick(static_cast<QWidget*>(nullptr), c.toLatin1());
+        }
+    }
+
+    void aBurstOfKeysAcrossBoxBoundaries_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("boxes"); // air boxes 1, 2, 3 afterwards
+        const auto row = [](const char* name, const char* keys,
+                            std::initializer_list<const char*> boxes) {
+            QStringList texts;
+            for (const char* box : boxes)
+                texts << QString::fromLatin1(box);
+            QTest::newRow(name) << QString::fromLatin1(keys) << texts;
+        };
+        row("full then two", "11015\t", {"110", " 15", "---"});
+        row("signs", "-10-5\t", {"-10", " -5", "---"});
+        row("one after full", "1005\t", {"100", "  5", "---"});
+        row("no response after full", "120v\t", {"120", "  V", "---"});
+        row("no result typed", "----5\t", {"---", " -5", "---"});
+        row("backspace back into the full box", "1201\b\b\b05\t", {"105", "---", "---"});
+        row("backspace in the next box", "1101\b15\t", {"110", " 15", "---"});
+        row("three full boxes", "110-10120", {"110", "-10", "120"});
+    }
+    void aBurstOfKeysAcrossBoxBoundaries() {
+        QFETCH(QString, keys);
+        QFETCH(QStringList, boxes);
+        open(QStringLiteral("A"));
+        QTest::mouseClick(airBox(1), Qt::LeftButton);
+        QCOMPARE(airBox(1)->selectedText(), QStringLiteral("---"));
+        typeBurst(keys);
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
+        QCOMPARE(tests().text(QStringLiteral("AIR")).left(9), boxes.join(QString()));
+    }
+
+    // Every air and bone box in tab order, typed in one go: full values run straight on, short
+    // ones end with Tab, as a typist does.
+    void everyKeyOfALongBurstLandsInItsBox() {
+        open(QStringLiteral("A"));
+        QStringList values;
+        for (const char* value : {"110", "15", "-10", "-5", "20", "100", "5", "120", "0", "v", "+5",
+                                  "---", "45", "V", "-", "65"})
+            values << QString::fromLatin1(value);
+        QList<ThresholdBox*> order;
+        for (int slot = 1; slot <= 22; ++slot)
+            order << airBox(slot);
+        for (int slot = 1; slot <= 22; ++slot)
+            if (auto* box = window->findChild<ThresholdBox*>(QStringLiteral("boneBox%1").arg(slot)))
+                order << box;
+        QCOMPARE(order.size(), 40);
+        QString keys;
+        QString expectedAir, expectedBone = QStringLiteral("---");
+        for (int i = 0; i < order.size(); ++i) {
+            const QString value = values.at(i % values.size());
+            keys += value;
+            if (value.size() < 3)
+                keys += u'\t';
+            const QString stored = NormalizeThreshold(value);
+            if (order[i]->conduction() == Conduction::Air) {
+                expectedAir += stored;
+            } else {
+                expectedBone += stored;
+                if (order[i]->slot() == 9) // 6000 Hz left; 8000 left and 125 right have no box
+                    expectedBone += QStringLiteral("------");
+            }
+        }
+        expectedBone += QStringLiteral("---");
+        QTest::mouseClick(airBox(1), Qt::LeftButton);
+        typeBurst(keys);
+        for (int i = 0; i < order.size(); ++i)
+            QCOMPARE(NormalizeThreshold(order[i]->text()),
+                     NormalizeThreshold(values.at(i % values.size())));
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
+        QCOMPARE(window->result(), int(QDialog::Accepted));
+        QCOMPARE(tests().text(QStringLiteral("AIR")), expectedAir);
+        QCOMPARE(tests().text(QStringLiteral("BONE")), expectedBone);
+    }
+
+    void aKeyBeyondTheLastBoxBeepsAndChangesNothing() {
+        open(QStringLiteral("A"));
+        ThresholdBox* last = boneBox(21);
+        QTest::mouseClick(last, Qt::LeftButton);
+        typeBurst(QStringLiteral("1105"));
+        QCOMPARE(last->text(), QStringLiteral("110"));
+        QCOMPARE(QApplication::focusWidget(), last);
+        QCOMPARE(prompter.beeps, 0); // the beep is the platform's, not a message
     }
 
     void maskingFollowsTheTickBoxes() {
@@ -275,7 +376,7 @@ private slots:
     void mouseClicksSetLevels() {
         open(QStringLiteral("A"));
         auto* chart = child<EntryAudiogram>(QStringLiteral("chart"));
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(152, 61));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, 61)));
         QCOMPARE(prompter.lastText(), QStringLiteral("Select a Mouse Draw Button"));
         QCOMPARE(prompter.beeps, 1);
         QCOMPARE(chart->cursor().shape(), Qt::ArrowCursor);
@@ -287,18 +388,24 @@ private slots:
         QCOMPARE(chart->cursor().shape(), Qt::CrossCursor);
         for (const auto& [y, text] :
              {std::pair{61, " 15"}, {62, " 15"}, {64, " 15"}, {66, " 20"}}) {
-            QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(152, y));
+            QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, y)));
             QCOMPARE(airBox(5)->text(), QString::fromLatin1(text));
             QCOMPARE(currentThresholdSet().air[4], QString::fromLatin1(text));
         }
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(152, 282));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, 282)));
         QCOMPARE(airBox(5)->text(), kNoResult);
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(144, 61)); // between columns
+        QTest::mouseClick(chart, Qt::LeftButton, {},
+                          chart->widgetPoint(QPoint(144, 61))); // between columns
         QCOMPARE(airBox(5)->text(), kNoResult);
 
         QTest::mouseClick(child<QToolButton>(QStringLiteral("drawBoneRight")), Qt::LeftButton);
         QVERIFY(!airLeft->isChecked());
-        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(104, 91));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(104, 91)));
+        QCOMPARE(boneBox(14)->text(), QStringLiteral(" 30"));
+        // The scale drawn around the chart is not part of it: a click there changes nothing.
+        QVERIFY(chart->chartOrigin().x() > 0 && chart->chartOrigin().y() > 0);
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(2, chart->widgetPoint({0, 91}).y()));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(chart->widgetPoint({104, 0}).x(), 2));
         QCOMPARE(boneBox(14)->text(), QStringLiteral(" 30"));
         QTest::mouseClick(child<QToolButton>(QStringLiteral("drawOff")), Qt::LeftButton);
         QCOMPARE(chart->cursor().shape(), Qt::ArrowCursor);
@@ -502,8 +609,8 @@ private slots:
         QVERIFY(!airBox(5)->isEnabled());
         QVERIFY(!child<QDateEdit>(QStringLiteral("date"))->isEnabled());
         QVERIFY(!tests().isEditing());
-        QTest::mouseClick(child<EntryAudiogram>(QStringLiteral("chart")), Qt::LeftButton, {},
-                          QPoint(152, 61));
+        auto* chart = child<EntryAudiogram>(QStringLiteral("chart"));
+        QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, 61)));
         QVERIFY(prompter.shown.empty());
         QTest::mouseClick(child<QPushButton>(QStringLiteral("cancelButton")), Qt::LeftButton);
         QVERIFY(!window->isVisible());

@@ -184,6 +184,13 @@ private slots:
         clients().setActiveTag(QStringLiteral("NAME"));
         clients().first();
         clients().skip(40);
+        // Key clicks type plain letters only.
+        const auto typeable = [](const QString& text) {
+            return std::all_of(text.begin(), text.end(),
+                               [](QChar c) { return c.unicode() < 128 && c.isLetter(); });
+        };
+        while (!typeable(clients().text(QStringLiteral("SURNAME")).trimmed()))
+            clients().next();
         const QString surname = clients().text(QStringLiteral("SURNAME")).trimmed();
         const QString name = clients().text(QStringLiteral("NAME")).trimmed();
         const QString status = clients().text(QStringLiteral("STATUS")).trimmed();

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -70,6 +71,12 @@ private slots:
         }
         QCOMPARE(window.closeButton()->text(), QStringLiteral("&Close"));
         QCOMPARE(window.statusText(), QStringLiteral("press Start to commence"));
+        // All eight tables are in sight, and the window is wholly on the screen.
+        auto* grid = window.findChild<QTableWidget*>(QStringLiteral("GridTables"));
+        QCOMPARE(grid->rowCount(), 8);
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QVERIFY(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(row, 0))));
+        QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
         QTest::mouseClick(window.startButton(), Qt::LeftButton);
         QCOMPARE(window.statusText(), QStringLiteral("Procedure completed"));
         QCOMPARE(window.runGaugeValue(), 18);

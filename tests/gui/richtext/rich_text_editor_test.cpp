@@ -394,10 +394,27 @@ private slots:
         QCOMPARE(formatAt(*editor, 1).fontWeight(), int(QFont::Bold));
     }
 
+    // At its narrowest the editor still shows every tool; none hides behind an overflow button.
+    void everyToolIsInSightAtTheSmallestWidth() {
+        editor->resize(editor->minimumSizeHint().expandedTo(editor->minimumSize()));
+        editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+        for (QToolBar* bar : {editor->toolBar(), editor->commandBar()}) {
+            for (QAction* action : bar->actions()) {
+                if (action->isSeparator())
+                    continue;
+                QWidget* button = bar->widgetForAction(action);
+                QVERIFY2(button && button->isVisible(), qPrintable(action->text()));
+            }
+        }
+        QVERIFY(editor->findChild<QAction*>(QStringLiteral("insertParagraphAction")));
+    }
+
     void readOnlyDisablesEditing() {
         editor->setMemoText(QStringLiteral("{\\rtf1 text\\par}"));
         editor->setReadOnly(true);
         QVERIFY(!editor->toolBar()->isEnabled());
+        QVERIFY(!editor->commandBar()->isEnabled());
         QTest::keyClicks(editor->textEdit(), QStringLiteral("more"));
         QCOMPARE(editor->textEdit()->toPlainText(), QStringLiteral("text"));
     }
