@@ -1,5 +1,6 @@
 #include "core/app/settings.h"
 #include "core/version.h"
+#include "gui/app/accessibility_guard.h"
 #include "gui/app/main_window.h"
 #include "gui/app/startup.h"
 #include "gui/app/widget_prompter.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(zentora::applicationVersion());
 
     zentora::gui::InstallOnScreenGuard();
+    zentora::gui::InstallAccessibilityGuard();
     zentora::gui::WidgetPrompter prompter;
     zentora::setAppPrompter(&prompter);
     zentora::gui::RegisterParagraphWindow();

@@ -45,6 +45,11 @@ int runDemo(const Invocation& inv);
 int runReindex(const Invocation& inv);
 int runPassword(const Invocation& inv);
 
+// Backup, restore and the integrity check (backup_command.cpp).
+int runBackup(const Invocation& inv);
+int runRestore(const Invocation& inv);
+int runCheck(const Invocation& inv);
+
 // The index commands of the dbf group (tags, index, reindex, seek, check); -1 when args[0]
 // is none of them. orderByTag puts a table in a tag's order within an optional FROM[:TO] scope.
 int runDbfIndexCommand(const Invocation& inv);

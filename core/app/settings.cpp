@@ -79,6 +79,9 @@ std::vector<SettingKey> buildWorkstationKeys() {
     for (int i = 0; i < 8; ++i)
         l.number(QStringLiteral("Headset"), QStringLiteral("Corr%1").arg(i + 7),
                  [i](Settings& s) -> int& { return s.HeadsetCorr[i]; });
+    // Not in older files: the dictionary chosen in the spelling configuration (empty: the
+    // preferred installed one).
+    TEXT("Misc", "Spell Dictionary", 0, SpellDictionary);
     return keys;
 }
 

@@ -40,6 +40,7 @@ struct Settings {
     Margins LeftMargins;
     bool HeadsetCorrection = false;
     std::array<int, 8> HeadsetCorr{10, 5, 5, 5, 5, 5, 10, 0}; // keys Corr7 .. Corr14
+    QString SpellDictionary; // "en_AU"; empty: the preferred installed dictionary
 
     // --- system file "ZENTORA.sys"
     QString SysTitle;

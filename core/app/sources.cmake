@@ -3,6 +3,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ini_file.cpp
     ${CMAKE_CURRENT_LIST_DIR}/passwords.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/preferences.cpp
     ${CMAKE_CURRENT_LIST_DIR}/prompter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/session_log.cpp
     ${CMAKE_CURRENT_LIST_DIR}/settings.cpp

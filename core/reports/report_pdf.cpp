@@ -1,5 +1,7 @@
 #include "core/reports/report_pdf.h"
 
+#include "core/app/settings.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -14,6 +16,12 @@
 #include <stdexcept>
 
 namespace zentora {
+
+QString PdfOpenPassword(const Settings& settings, PdfReportKind kind) {
+    if (!settings.PdfPasswordOn || kind == PdfReportKind::LossReport)
+        return {};
+    return settings.PdfPassword;
+}
 
 QByteArray RenderReportPdf(ReportDocument& document, const PdfOptions& options) {
     QByteArray bytes;

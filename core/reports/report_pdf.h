@@ -14,6 +14,13 @@ struct PdfOptions {
     QString password; // empty: the file opens without one
 };
 
+// The three reports a client's PDF file is made of.
+enum class PdfReportKind { AudiogramSet, LossReport, ReportCard };
+
+// The open password of a report's PDF file: the preferences' password while protection is on,
+// for the audiogram set and the report card only; the loss report's file is never protected.
+QString PdfOpenPassword(const Settings& settings, PdfReportKind kind);
+
 // The document as PDF bytes (A4 or the document's paper), with the title and author set and,
 // when a password is given, encrypted with AES-256 so that a reader asks for it.
 // Throws std::runtime_error when the PDF cannot be made.

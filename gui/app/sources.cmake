@@ -4,6 +4,8 @@ target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/help_files.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/preferences_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/preferences_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/set_password_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/single_instance.cpp
     ${CMAKE_CURRENT_LIST_DIR}/splash_window.cpp

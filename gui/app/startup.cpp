@@ -4,12 +4,16 @@
 #include "core/app/session_log.h"
 #include "core/app/startup.h"
 #include "core/audiometry/loss_tables.h"
+#include "core/data/backup.h"
 #include "core/data/data_folder.h"
 #include "core/data/data_module.h"
+#include "core/richtext/session_spell_checker.h"
 #include "gui/app/main_window.h"
+#include "gui/app/preferences_window.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/splash_window.h"
 #include "gui/clients/data_entry_window.h"
+#include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/list_windows.h"
 #include "gui/transfer/transfer_windows.h"
@@ -59,6 +63,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
         if (!PrepareSettings(settings_, dataFolder, &error))
             return fail(error);
     }
+    setSessionSpellDictionary(settings_.SpellDictionary);
     splash_->showDataPath(settings_.DataFolder);
     QApplication::processEvents();
     if (settings_.SessionLog && !OpenSessionLog())
@@ -82,7 +87,12 @@ bool ZentoraStartup::start(const QString& dataFolder) {
         return false;
     }
 
+    // A restore cut off before it finished is undone before any table opens.
+    if (const QString undone = RecoverInterruptedRestore(settings_.DataFolder); !undone.isEmpty())
+        prompter_.warn(undone);
     RegisterTransferWindows();
+    RegisterBackupWindows(settings_, prompter_);
+    RegisterPreferencesWindow(settings_, prompter_);
     main_ = std::make_unique<TFrmMain>(settings_, *dm_, prompter_);
     QObject::connect(guard_.get(), &SingleInstanceGuard::activationRequested, main_.get(),
                      &TFrmMain::bringForward);

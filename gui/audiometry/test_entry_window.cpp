@@ -109,6 +109,10 @@ struct TFrmTeAddC::Private {
     bool loading = false;
     MouseDrawMode drawMode = MouseDrawMode::Off;
     MemoryTestRow draft;
+    // The test as the window opened it, to tell whether anything was typed since.
+    MemoryTestRow openedDraft;
+    ThresholdSet openedThresholds;
+    QString openedMemo;
     QDate birth;
     QString sex;
     AudiogramChartSettings chartSettings;
@@ -223,6 +227,8 @@ struct TFrmTeAddC::Private {
     void recalculate();
     void saveTest();
     void cancelTest();
+    // Whether the tester has put anything into the new test since the window opened.
+    bool anythingTyped();
     void cancelRow();
 };
 
@@ -778,6 +784,10 @@ void TFrmTeAddC::Private::activate() {
     editor->setReadOnly(isView());
     loading = false;
     active = true;
+    refreshSetFromBoxes();
+    openedThresholds = currentThresholdSet();
+    openedDraft = draft;
+    openedMemo = editor->memoText();
     redraw();
 }
 
@@ -948,11 +958,17 @@ void TFrmTeAddC::Private::transfer() {
     ThresholdSet& set = currentThresholdSet();
     if (action == TransferAction::NoWindow || action == TransferAction::Hidden)
         return;
+    // The transfer fills a prepared copy: cancelled, or with nothing received, it leaves the
+    // typed thresholds as they were.
+    ThresholdSet prepared = set;
     if (action != TransferAction::TakeBoxes)
-        PrepareTransfer(set, isNew());
+        PrepareTransfer(prepared, isNew());
+    ThresholdSet received = prepared;
     const QString keptMode = settings.EntryMode;
-    RunTransfer(q, transferSettings, set);
+    RunTransfer(q, transferSettings, received);
     settings.EntryMode = keptMode;
+    if (!TakeTransferResult(set, prepared, received) && action != TransferAction::TakeBoxes)
+        return;
     if (freeField())
         ApplyFreeFieldToSet(set);
     showBoxes(set);
@@ -1119,6 +1135,20 @@ void TFrmTeAddC::Private::cancelTest() {
     q->QDialog::reject();
 }
 
+bool TFrmTeAddC::Private::anythingTyped() {
+    refreshSetFromBoxes();
+    if (currentThresholdSet() != openedThresholds || editor->memoText() != openedMemo)
+        return true;
+    for (const FieldSpec& field : TableSpecFor(TableId::Test).fields) {
+        const bool differs = field.kind == FieldKind::Date
+                                 ? draft.date(field.name) != openedDraft.date(field.name)
+                                 : draft.text(field.name) != openedDraft.text(field.name);
+        if (differs && field.name != testfield::MEMO)
+            return true;
+    }
+    return false;
+}
+
 void TFrmTeAddC::Private::cancelRow() {
     active = false;
     if (mode == QStringLiteral("E")) {
@@ -1166,6 +1196,11 @@ TFrmTeAddC::TFrmTeAddC(QWidget* parent) : QDialog(parent), d_(std::make_unique<P
 
     const QStringList typeCaptions(d.settings.TestTypes.begin(), d.settings.TestTypes.end());
     fillCodes(d.testType, testTypes(typeCaptions));
+    // The code lists show their longest caption whole ("Yearly test", "Free field (VROA)").
+    for (QComboBox* codes : {d.testType, d.stimulus}) {
+        codes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        codes->setMinimumWidth(codes->sizeHint().width());
+    }
     d.fillLookups();
     d.setTabOrder();
 
@@ -1230,8 +1265,11 @@ void TFrmTeAddC::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-// The close box: an active window drops its changes without asking.
+// The close box asks as Cancel does before a typed new test is thrown away.
 void TFrmTeAddC::reject() {
+    if (d_->active && d_->isNew() && d_->anythingTyped() &&
+        !d_->prompter().confirm(QStringLiteral("Are you sure ?") + u'\n', PromptIcon::Question))
+        return;
     if (d_->active) {
         d_->settings.EntryMode = QStringLiteral(" ");
         d_->cancelRow();

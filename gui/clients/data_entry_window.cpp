@@ -33,6 +33,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -307,6 +308,16 @@ void TFrmDataIn::buildRightPanel(QWidget* panel) {
     nameSearch_->setObjectName(QStringLiteral("EditName"));
     nameSearch_->setMaxLength(kSearchFieldLength);
     searchButton_ = new QPushButton(QStringLiteral("Search   "));
+    // "Not Found" shows here instead of in a message box, which would take the next key typed.
+    notFound_ = new QLabel(QStringLiteral("Not Found"));
+    notFound_->setObjectName(QStringLiteral("LblNotFound"));
+    QPalette warning = notFound_->palette();
+    warning.setColor(QPalette::WindowText, Qt::red);
+    notFound_->setPalette(warning);
+    QSizePolicy keepRoom = notFound_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    notFound_->setSizePolicy(keepRoom);
+    notFound_->hide();
     order_ = new QComboBox;
     order_->setObjectName(QStringLiteral("cboSequence"));
     for (const auto& entry : ClientOrders())
@@ -335,6 +346,7 @@ void TFrmDataIn::buildRightPanel(QWidget* panel) {
     layout->addWidget(surnameSearch_);
     layout->addWidget(nameLabel_);
     layout->addWidget(nameSearch_);
+    layout->addWidget(notFound_);
     layout->addWidget(searchButton_);
     layout->addWidget(new QLabel(QStringLiteral("Order")));
     layout->addWidget(order_);
@@ -990,9 +1002,9 @@ bool TFrmDataIn::seekClient(const QString& key) {
         return false;
     const quint32 remembered = clientTableUsable() ? t.recNo() : 0;
     const bool found = t.seek(key, true);
+    notFound_->setVisible(!found);
     if (!found) {
         prompter_.beep();
-        prompter_.inform(QStringLiteral("Not Found"));
         if (remembered != 0)
             t.goTo(remembered);
         else
@@ -1202,6 +1214,7 @@ bool TFrmDataIn::giveClientIdentifier() {
 void TFrmDataIn::addTest() {
     if (!clientTableUsable()) {
         prompter_.beep();
+        prompter_.inform(QStringLiteral("No client selected"));
         return;
     }
     DataTable& t = dm_.TableClient;
@@ -1350,16 +1363,24 @@ void TFrmDataIn::BtnPrintClick() {
 }
 
 void TFrmDataIn::printReport(int which) {
-    if (!clientTableUsable())
+    // The panel goes before the report runs, whatever its destination.
+    printPanel_->hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!clientTableUsable()) {
+        prompter_.beep();
+        prompter_.inform(QStringLiteral("No client selected"));
         return;
+    }
     DataTable& client = dm_.TableClient;
     DataTestTable tests(dm_.TableTest, settings_.CurrentClientId);
     static const QString suffixes[] = {QStringLiteral("_Test.pdf"), QStringLiteral("_Loss.pdf"),
                                        QStringLiteral("_RepCard.pdf")};
     static const QString titles[] = {QStringLiteral("Audiogram"), QStringLiteral("% Loss"),
                                      QStringLiteral("Report card")};
+    static const PdfReportKind kinds[] = {PdfReportKind::AudiogramSet, PdfReportKind::LossReport,
+                                          PdfReportKind::ReportCard};
     PdfRequest pdf{client.text(QStringLiteral("NAME")), client.text(QStringLiteral("SURNAME")),
-                   suffixes[which], titles[which]};
+                   suffixes[which], titles[which], kinds[which]};
     auto destination = MakeReportDestination(printPanel_->target(), settings_, pdf, this);
     ReportOutcome outcome;
     try {
@@ -1403,6 +1424,18 @@ void TFrmDataIn::showEvent(QShowEvent* event) {
     showTagIndicators();
     showVerdicts();
     surnameSearch_->setFocus();
+}
+
+// Escape closes the tag panel when it is open, and otherwise nothing: the window ends only
+// through "Exit" or its close box.
+void TFrmDataIn::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (tagPanelOpen_)
+            closeTagPanel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TFrmDataIn::closeEvent(QCloseEvent* event) {

@@ -83,6 +83,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
 private:
@@ -152,6 +153,7 @@ private:
     QLabel* nameLabel_ = nullptr;
     QLineEdit* surnameSearch_ = nullptr;
     QLineEdit* nameSearch_ = nullptr;
+    QLabel* notFound_ = nullptr;
     QComboBox* order_ = nullptr;
     QPushButton* searchButton_ = nullptr;
     QPushButton* tagButton_ = nullptr;

@@ -1,5 +1,7 @@
 #include "gui/data/data_grid.h"
 
+#include "core/data/schema.h"
+
 #include <QHeaderView>
 
 namespace zentora::gui {
@@ -41,6 +43,9 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), delegate_(new DataGrid
 void DataGrid::setTableModel(TableModel* model) {
     model_ = model;
     setModel(model);
+    // A screen reader names the grid by its table unless the window names it itself.
+    if (model && accessibleName().isEmpty())
+        setAccessibleName(TableSpecFor(model->table().id()).caption);
 }
 
 void DataGrid::setColumnCharWidths(const std::vector<int>& widths) {

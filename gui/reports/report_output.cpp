@@ -100,14 +100,15 @@ PdfOptions PdfSetupDialog::options() const {
 ReportOutcome PdfFileDialogDestination::deliver(ReportDocument& document) {
     const QString preset =
         PresetPdfFileName(settings_, request_.name, request_.surname, request_.suffix);
-    const QString path = QFileDialog::getSaveFileName(parent_, QStringLiteral("Save pdf file"),
-                                                      preset, QStringLiteral("pdf files (*.pdf)"));
+    const QString path =
+        chooseFile ? chooseFile(preset)
+                   : QFileDialog::getSaveFileName(parent_, QStringLiteral("Save pdf file"), preset,
+                                                  QStringLiteral("pdf files (*.pdf)"));
     if (path.isEmpty())
         return ReportOutcome::cancelled();
     PdfOptions options;
     options.title = request_.title;
-    if (settings_.PdfPasswordOn)
-        options.password = settings_.PdfPassword;
+    options.password = PdfOpenPassword(settings_, request_.kind);
     if (settings_.PdfSetup) {
         PdfSetupDialog setup(options, parent_);
         if (setup.exec() != QDialog::Accepted)

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 #include <memory>
 
 class QLineEdit;
@@ -52,6 +54,7 @@ struct PdfRequest {
     QString surname; // the client's SURNAME
     QString suffix;  // "_Test.pdf", "_Loss.pdf", "_RepCard.pdf"
     QString title;
+    PdfReportKind kind = PdfReportKind::AudiogramSet;
 };
 
 // Writes the PDF chosen in the Save dialog (preset from the client's names), with the Pdf Setup
@@ -62,6 +65,9 @@ public:
     PdfFileDialogDestination(const Settings& settings, PdfRequest request, QWidget* parent)
         : settings_(settings), request_(std::move(request)), parent_(parent) {}
     ReportOutcome deliver(ReportDocument& document) override;
+
+    // Asks for the file, given the preset name; empty when cancelled. The Save dialog by default.
+    std::function<QString(const QString& preset)> chooseFile;
 
 private:
     const Settings& settings_;

@@ -68,7 +68,8 @@ TEST_F(SettingsFiles, DefaultsAndPaths) {
     EXPECT_EQ(s.MarkTagNames[12], QStringLiteral("OtherM"));
     EXPECT_EQ(s.EntryMode, QStringLiteral(" "));
     EXPECT_EQ(s.FileCode, QStringLiteral("  "));
-    EXPECT_EQ(WorkstationSettingKeys().size(), 27u);
+    // The 27 keys of the workstation file and the spelling dictionary.
+    EXPECT_EQ(WorkstationSettingKeys().size(), 28u);
     // The 164 keys of the system file and the maintenance password.
     EXPECT_EQ(SystemSettingKeys().size(), 165u);
 }

@@ -562,6 +562,26 @@ private slots:
         QCOMPARE(appSettings().EntryMode, QStringLiteral(" "));
     }
 
+    // The close box asks before a typed new test goes; an untouched one closes at once.
+    void closeBoxAsksBeforeATypedNewTestGoes() {
+        open(QStringLiteral("A"));
+        window->close();
+        QVERIFY(prompter.shown.empty());
+        QVERIFY(!window->isVisible());
+        window.reset();
+        open(QStringLiteral("A"));
+        typeInto(airBox(5), QStringLiteral("30"));
+        prompter.answer(PromptButton::No);
+        window->close();
+        QCOMPARE(prompter.lastText(), QStringLiteral("Are you sure ?\n"));
+        QVERIFY(window->isVisible());
+        QVERIFY(window->isActive());
+        prompter.answer(PromptButton::Yes);
+        window->close();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(tests().recordCount(), 0u);
+    }
+
     void editAndItsCancelRules() {
         saveNewTest();
         tests().first();
@@ -794,22 +814,31 @@ private slots:
         QVERIFY(button->isVisible());
         QCOMPARE(button->text(), QStringLiteral("Get test from XETA"));
 
-        // The protocol window runs modally; press its Save once the test has arrived.
-        QTimer poll;
-        int waited = 0;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            ++waited;
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == window.get())
-                return;
-            if (currentThresholdSet().air[6] == QStringLiteral(" 60") || waited > 200) {
-                if (auto* save = modal->findChild<QPushButton*>(QStringLiteral("BtnSave")))
-                    save->click();
-            }
-        });
-        poll.start(50);
-        button->click();
-        poll.stop();
+        // The protocol window runs modally: cancelled at once, or saved once the test arrived.
+        const auto runTransfer = [&](bool save) {
+            QTimer poll;
+            int waited = 0;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || modal == window.get())
+                    return;
+                if (!save) {
+                    static_cast<QDialog*>(modal)->reject();
+                } else if (++waited > 60) {
+                    if (auto* saveButton =
+                            modal->findChild<QPushButton*>(QStringLiteral("BtnSave")))
+                        saveButton->click();
+                }
+            });
+            poll.start(50);
+            button->click();
+            poll.stop();
+        };
+        // A cancelled transfer keeps what was typed.
+        runTransfer(false);
+        QCOMPARE(airBox(20)->text(), QStringLiteral(" 70"));
+        QVERIFY(!window->transferred());
+        runTransfer(true);
         QCOMPARE(airBox(5)->text(), QStringLiteral(" 45"));
         QCOMPARE(airBox(7)->text(), QStringLiteral(" 60"));
         QVERIFY(airMask(7)->isChecked());

@@ -236,13 +236,25 @@ private slots:
         QCOMPARE(clients().text(QStringLiteral("SURNAME")).trimmed(), surname);
         QCOMPARE(clients().text(QStringLiteral("NAME")).trimmed(), name);
 
-        // A text no key begins with: "Not Found", the record stays.
+        // A text no key begins with: "Not Found" beside the box, the record stays, and the
+        // keys typed after it still land in the box (no message box takes them).
         const quint32 before = clients().recNo();
         prompter.clear();
+        auto* notFound = window->findChild<QLabel*>(QStringLiteral("LblNotFound"));
+        QVERIFY(!notFound->isVisible());
         window->surnameSearch()->clear();
-        QTest::keyClicks(window->surnameSearch(), QStringLiteral("~"));
-        QCOMPARE(prompter.lastText(), QStringLiteral("Not Found"));
-        QCOMPARE(prompter.beeps, 1);
+        QTest::keyClicks(window->surnameSearch(), QStringLiteral("~ab"));
+        QCOMPARE(window->surnameSearch()->text(), QStringLiteral("~ab"));
+        QVERIFY(notFound->isVisible());
+        QCOMPARE(notFound->text(), QStringLiteral("Not Found"));
+        QVERIFY(prompter.shown.empty());
+        QCOMPARE(prompter.beeps, 3);
+        QCOMPARE(clients().recNo(), before);
+        // Finding a client again takes the note away.
+        window->surnameSearch()->setText(surname);
+        window->nameSearch()->clear();
+        QTest::keyClicks(window->nameSearch(), name);
+        QVERIFY(!notFound->isVisible());
         QCOMPARE(clients().recNo(), before);
 
         // The Name field with an empty Surname field only beeps.
@@ -284,6 +296,15 @@ private slots:
         QCOMPARE(window->tagIndicator1()->text(), QStringLiteral("Medical referral"));
         QCOMPARE(window->tagIndicator2()->text(), QStringLiteral("Hearing loss claim"));
         QVERIFY(window->tagIndicator2()->isVisible());
+
+        // Escape closes the open tag panel, not the window; with the panel shut it does nothing.
+        window->BtnTagClick();
+        QVERIFY(window->tagPanel()->isVisible());
+        QTest::keyClick(window->tag1Combo(), Qt::Key_Escape);
+        QVERIFY(!window->tagPanel()->isVisible());
+        QVERIFY(!clients().isEditing());
+        QTest::keyClick(window->surnameSearch(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
 
         // "No tag" clears both and hides the indicators.
         window->BtnTagClick();
@@ -472,13 +493,16 @@ private slots:
         for (auto* button :
              {window->printPanel()->audiogramButton(), window->printPanel()->lossButton(),
               window->printPanel()->reportCardButton()}) {
+            window->BtnPrintClick();
             button->click();
+            QVERIFY(!window->printPanel()->isVisible()); // gone before the report ran
             QCOMPARE(tests().recNo(), test);
             QCOMPARE(window->testGrid()->tableModel()->recnoAt(currentRow(testGrid)), test);
         }
         QCOMPARE(closer.opened, 3);
         QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
         QCOMPARE(titles.count(QStringLiteral("QPrintPreviewDialog")), 3);
+        window->BtnPrintClick();
         window->printPanel()->closeButton()->click();
         QVERIFY(!window->printPanel()->isVisible());
     }
