@@ -30,6 +30,7 @@ struct Workplace {
         dm->mOpenDbf();
         settings.EntryMode = QStringLiteral("A");
     }
+    zentora::EntryRequest request() const { return {zentora::EntryMode::Add, {}, {}, {}}; }
     zentora::ScriptedPrompter prompter;
     zentora::Settings settings;
     std::unique_ptr<zentora::TDM> dm;
@@ -38,7 +39,7 @@ struct Workplace {
 void BM_OpenClientWindowToAdd(benchmark::State& state) {
     Workplace w;
     for (auto _ : state) {
-        zentora::gui::TFrmClAdd window(*w.dm, w.settings, w.prompter);
+        zentora::gui::TFrmClAdd window(w.request(), *w.dm, w.settings, w.prompter);
         window.show();
         window.repaint();
         state.PauseTiming();
@@ -58,7 +59,8 @@ void BM_TypeSurnameKeystroke(benchmark::State& state) {
     int keystrokes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto window = std::make_unique<zentora::gui::TFrmClAdd>(*w.dm, w.settings, w.prompter);
+        auto window =
+            std::make_unique<zentora::gui::TFrmClAdd>(w.request(), *w.dm, w.settings, w.prompter);
         window->show();
         auto* surname = window->findChild<QLineEdit*>(QStringLiteral("DBSurname"));
         auto* list = window->findChild<QTableView*>(QStringLiteral("DBGridFind"));

@@ -36,7 +36,7 @@ struct Workplace {
 void BM_OpenDataEntryWindow(benchmark::State& state) {
     Workplace w;
     for (auto _ : state) {
-        zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+        zentora::gui::TFrmDataIn window({}, *w.dm, w.settings, w.prompter);
         window.show();
         window.repaint();
         state.PauseTiming();
@@ -51,28 +51,34 @@ BENCHMARK(BM_OpenDataEntryWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 // painted again.
 void BM_MoveClientSelection(benchmark::State& state) {
     Workplace w;
-    zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+    zentora::gui::TFrmDataIn window({}, *w.dm, w.settings, w.prompter);
     window.show();
     window.repaint();
-    auto* grid = window.clientGrid();
+    auto* grid = window.findChild<zentora::gui::DataGrid*>(QStringLiteral("DBGridClient"));
     int row = 0;
     for (auto _ : state) {
         row = (row + 1) % 1000;
         grid->setCurrentIndex(grid->model()->index(row, 1));
-        window.testGrid()->viewport()->repaint();
-        window.chart()->repaint();
+        window.findChild<zentora::gui::DataGrid*>(QStringLiteral("DbGridTest"))
+            ->viewport()
+            ->repaint();
+        window.findChild<zentora::gui::ReadOnlyAudiogram*>(QStringLiteral("ImageAudiogram"))
+            ->repaint();
     }
-    state.counters["tests_listed"] = window.testGrid()->model()->rowCount();
+    state.counters["tests_listed"] =
+        window.findChild<zentora::gui::DataGrid*>(QStringLiteral("DbGridTest"))
+            ->model()
+            ->rowCount();
 }
 BENCHMARK(BM_MoveClientSelection)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 // The same move with the whole window painted again, as a user sees it.
 void BM_MoveClientSelectionWholeWindow(benchmark::State& state) {
     Workplace w;
-    zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+    zentora::gui::TFrmDataIn window({}, *w.dm, w.settings, w.prompter);
     window.show();
     window.repaint();
-    auto* grid = window.clientGrid();
+    auto* grid = window.findChild<zentora::gui::DataGrid*>(QStringLiteral("DBGridClient"));
     int row = 0;
     for (auto _ : state) {
         row = (row + 1) % 1000;
@@ -85,14 +91,15 @@ BENCHMARK(BM_MoveClientSelectionWholeWindow)->Unit(benchmark::kMillisecond)->Ite
 // Typing a surname far down the register: seek, then the grid finds the row and shows it.
 void BM_SearchAsYouTypeFarDown(benchmark::State& state) {
     Workplace w;
-    zentora::gui::TFrmDataIn window(w.settings, *w.dm, w.prompter);
+    zentora::gui::TFrmDataIn window({}, *w.dm, w.settings, w.prompter);
     window.show();
     for (auto _ : state) {
         state.PauseTiming();
-        zentora::gui::TFrmDataIn fresh(w.settings, *w.dm, w.prompter);
+        zentora::gui::TFrmDataIn fresh({}, *w.dm, w.settings, w.prompter);
         fresh.show();
         state.ResumeTiming();
-        QTest::keyClicks(fresh.surnameSearch(), QStringLiteral("WIL"));
+        QTest::keyClicks(fresh.findChild<QLineEdit*>(QStringLiteral("EditSurname")),
+                         QStringLiteral("WIL"));
         fresh.repaint();
         state.PauseTiming();
         fresh.close();

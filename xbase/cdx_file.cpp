@@ -324,6 +324,33 @@ struct CdxTagState {
     std::string label() const { return name.empty() ? std::string("(tag list)") : name; }
 };
 
+namespace {
+
+// Tags in another collation keep an order this engine does not know.
+bool orderKnownFor(const CdxTagState& t) {
+    return t.collation.empty() || t.collation == "MACHINE";
+}
+
+int compareEntries(const CdxTagState& t, std::string_view a, std::uint32_t ra, std::string_view b,
+                   std::uint32_t rb) {
+    int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (c != 0)
+        return (t.descending ? -c : c) < 0 ? -1 : 1;
+    return ra < rb ? -1 : (ra > rb ? 1 : 0);
+}
+
+std::string entryText(std::string_view key, std::uint32_t recno) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : key) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out + "/" + std::to_string(recno);
+}
+
+} // namespace
+
 // Where a cursor stands: entry `index` of leaf `leaf`, valid while the file's generation holds.
 struct CdxCursor::Place {
     std::uint32_t leaf = kNone;
@@ -922,18 +949,54 @@ struct CdxFileImpl {
         std::vector<CdxEntry> out;
         std::uint32_t offset = leftmostLeaf(t);
         std::unordered_set<std::uint32_t> seen;
-        while (offset != kNone) {
+        for (;;) {
             if (!seen.insert(offset).second)
                 damaged(t, "leaf chain loops at node " + std::to_string(offset));
             NodePtr n = load(t, offset);
-            if (!n->leaf())
-                damaged(t, "leaf chain reaches interior node " + std::to_string(offset));
-            for (std::size_t i = 0; i < n->size(); ++i)
+            for (std::size_t i = 0; i < n->size(); ++i) {
+                // The tag list (header 0) is read before any order is known.
+                if (t.header != 0 && !out.empty() && orderKnownFor(t) &&
+                    compareEntries(t, out.back().key, out.back().recno, n->key(i), n->recnos[i]) >=
+                        0)
+                    damaged(t, "keys out of order in the leaf chain at node " +
+                                   std::to_string(offset));
                 out.push_back({std::string(n->key(i)), n->recnos[i]});
-            offset = n->right;
+            }
+            if (n->right == kNone) {
+                requireChainEnd(t, offset, true);
+                return out;
+            }
+            offset = followSibling(t, offset, n->right, true)->offset;
         }
-        return out;
     }
+
+    // The leaf a sibling pointer leads to, when it leads back to `from`: a chain that turns
+    // back on itself or jumps past its neighbour would repeat or lose rows.
+    NodePtr followSibling(const CdxTagState& t, std::uint32_t from, std::uint32_t to,
+                          bool rightwards) {
+        const std::string where = std::to_string(from);
+        if (to == from)
+            damaged(t, "leaf chain loops at node " + where + " (it points at itself)");
+        NodePtr n = load(t, to);
+        if (!n->leaf())
+            damaged(t, "leaf chain reaches interior node " + std::to_string(to));
+        if ((rightwards ? n->left : n->right) != from)
+            damaged(t, "leaf chain broken between nodes " + where + " and " + std::to_string(to) +
+                           " (their sibling pointers disagree)");
+        return n;
+    }
+
+    // A chain may end only at the tree's outermost leaf; an early "none" would hide the rest.
+    void requireChainEnd(const CdxTagState& t, std::uint32_t leaf, bool rightwards) {
+        const std::uint32_t outermost = rightwards ? rightmostLeaf(t) : leftmostLeaf(t);
+        if (leaf != outermost)
+            damaged(t, std::string("leaf chain ends early at node ") + std::to_string(leaf) +
+                           " (the tree " + (rightwards ? "continues to" : "begins at") + " node " +
+                           std::to_string(outermost) + ")");
+    }
+
+    // Pages a sound chain can pass at most.
+    std::size_t pageCount() const { return static_cast<std::size_t>(fileSize / kPage) + 1; }
 
     std::uint32_t leftmostLeaf(const CdxTagState& t) {
         std::uint32_t offset = t.root;
@@ -1142,24 +1205,6 @@ private:
     int exceptions_ = std::uncaught_exceptions();
 };
 
-int compareEntries(const CdxTagState& t, std::string_view a, std::uint32_t ra, std::string_view b,
-                   std::uint32_t rb) {
-    int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-    if (c != 0)
-        return (t.descending ? -c : c) < 0 ? -1 : 1;
-    return ra < rb ? -1 : (ra > rb ? 1 : 0);
-}
-
-std::string entryText(std::string_view key, std::uint32_t recno) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : key) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out + "/" + std::to_string(recno);
-}
-
 void requireLive(const CdxTagState& t, const CdxFileImpl& f) {
     if (t.removed)
         throw Error("index " + f.fileName + ": tag " + t.name + " no longer exists");
@@ -1335,12 +1380,31 @@ struct CdxCursorOps {
             NodePtr n = f.load(t, p.leaf);
             if (p.index < n->size())
                 return true;
-            if (++hops > 1000000)
+            if (++hops > f.pageCount())
                 f.damaged(t, "leaf chain loops");
+            if (n->right == kNone)
+                f.requireChainEnd(t, p.leaf, true);
+            else
+                f.followSibling(t, p.leaf, n->right, true);
             p.leaf = n->right;
             p.index = 0;
         }
         return false;
+    }
+
+    // Each step of a walk must move strictly on in tag order: a cycle in the chain or keys out
+    // of order would otherwise repeat rows or skip them without a word.
+    static void requireStepOrder(CdxFileImpl& f, const CdxTagState& t, const CdxCursor::Place& p,
+                                 std::string_view fromKey, std::uint32_t fromRecno, bool forward) {
+        if (p.atEnd() || !orderKnownFor(t))
+            return;
+        NodePtr n = f.load(t, p.leaf);
+        const int c = compareEntries(t, n->key(p.index), n->recnos[p.index], fromKey, fromRecno);
+        if (forward ? c > 0 : c < 0)
+            return;
+        f.damaged(t, "keys out of order in the leaf chain at node " + std::to_string(p.leaf) +
+                         " (" + entryText(n->key(p.index), n->recnos[p.index]) +
+                         (forward ? " after " : " before ") + entryText(fromKey, fromRecno) + ")");
     }
 
     static CdxCursor::Place lower(CdxFileImpl& f, const CdxTagState& t, std::string_view probe,
@@ -1376,12 +1440,15 @@ struct CdxCursorOps {
                 return true;
             }
             NodePtr n = f.load(t, p.leaf);
-            if (n->left == kNone || ++hops > 1000000) {
+            if (n->left == kNone) {
+                f.requireChainEnd(t, p.leaf, false);
                 p.leaf = kNone;
                 return false;
             }
+            if (++hops > f.pageCount())
+                f.damaged(t, "leaf chain loops");
+            p.index = f.followSibling(t, p.leaf, n->left, false)->size();
             p.leaf = n->left;
-            p.index = f.load(t, p.leaf)->size();
         }
     }
 };
@@ -1479,6 +1546,7 @@ bool CdxCursor::next() {
         ++p.index;
         CdxCursorOps::normalize(*tag_->file_, *tag_->state_, p);
     }
+    CdxCursorOps::requireStepOrder(*tag_->file_, *tag_->state_, p, key_, recno_, true);
     return landOn(p, true);
 }
 
@@ -1493,6 +1561,7 @@ bool CdxCursor::prev() {
         valid_ = false;
         return false;
     }
+    CdxCursorOps::requireStepOrder(*tag_->file_, *tag_->state_, p, key_, recno_, false);
     return landOn(p, false);
 }
 
@@ -1559,6 +1628,10 @@ std::size_t CdxCursor::countInScope() const {
                 return count;
             ++count;
         }
+        if (n->right == kNone)
+            f.requireChainEnd(t, p.leaf, true);
+        else
+            f.followSibling(t, p.leaf, n->right, true);
         p.leaf = n->right;
         p.index = 0;
     }

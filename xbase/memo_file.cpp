@@ -48,12 +48,6 @@ void MemoFile::create(const std::filesystem::path& path, std::uint16_t blockSize
     f.writeAt(0, head.data(), head.size());
 }
 
-std::uint32_t MemoFile::nextFreeBlock() const {
-    unsigned char head[4] = {};
-    file_.readAt(0, head, sizeof head);
-    return be32(head);
-}
-
 MemoFile::Block MemoFile::read(std::uint32_t block) const {
     const std::uint64_t size = file_.size();
     const std::uint64_t offset = static_cast<std::uint64_t>(block) * blockSize_;
@@ -80,10 +74,12 @@ MemoFile::Block MemoFile::read(std::uint32_t block) const {
 std::uint32_t MemoFile::append(std::uint32_t type, std::string_view data) {
     if (data.size() > 0xFFFFFFF0u)
         throw Error(path().string() + ": memo too large");
-    // Trust the file's end over a stale next-free pointer, so nothing is ever overwritten.
+    // The file's real end decides where a new memo goes. A next-free pointer behind it is
+    // stale (following it would overwrite memos); one beyond it is damage (following it
+    // would leave a hole of up to terabytes). Either way the header is rewritten below.
     const std::uint64_t size = file_.size();
-    std::uint64_t start = std::max<std::uint64_t>(nextFreeBlock(), firstDataBlock(blockSize_));
-    start = std::max<std::uint64_t>(start, (size + blockSize_ - 1) / blockSize_);
+    const std::uint64_t end = (size + blockSize_ - 1) / blockSize_;
+    std::uint64_t start = std::max<std::uint64_t>(end, firstDataBlock(blockSize_));
     const std::uint64_t used = 8 + data.size();
     const std::uint64_t blocks = (used + blockSize_ - 1) / blockSize_;
     if (start + blocks > 0xFFFFFFFFu)

@@ -37,15 +37,14 @@ public:
 
     // Throws Error naming the file when the block lies past the end of the file.
     Block read(std::uint32_t block) const;
-    // Writes a new block chain at the end and returns its first block number. The caller
+    // Writes a new block chain at the file's end and returns its first block number; the
+    // header's next-free pointer is rewritten from there, never followed. The caller
     // serialises appends between processes (Table holds its header lock).
     std::uint32_t append(std::uint32_t type, std::string_view data);
     void sync() { file_.sync(); }
     void close() { file_.close(); }
 
 private:
-    std::uint32_t nextFreeBlock() const;
-
     os::File file_;
     std::uint32_t blockSize_ = kDefaultBlockSize;
 };

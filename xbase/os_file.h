@@ -58,5 +58,8 @@ std::filesystem::path findSibling(const std::filesystem::path& path, const std::
 // Test aid: makes the n-th write, sync or rename from now fail as a full disk would
 // (0 switches it off). Lets tests interrupt multi-step file operations at every step.
 void failNthWriteForTesting(int n);
+// Test aid: the process kills itself (SIGKILL) just before the n-th write, sync or rename,
+// as a crash or a power cut would stop it there.
+void killAtNthWriteForTesting(int n);
 
 } // namespace xbase::os

@@ -3,6 +3,7 @@
 #include "xbase/error.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +14,11 @@ namespace xbase::os {
 namespace {
 
 int writeFaultCountdown = 0;
+int killCountdown = 0;
 
 void maybeInjectFault(const std::filesystem::path& path) {
+    if (killCountdown > 0 && --killCountdown == 0)
+        ::kill(::getpid(), SIGKILL);
     if (writeFaultCountdown > 0 && --writeFaultCountdown == 0)
         throw Error(path.string() + ": write failed (no space left on device)");
 }
@@ -35,6 +39,10 @@ constexpr int kSetLock = F_SETLK;
 
 void failNthWriteForTesting(int n) {
     writeFaultCountdown = n;
+}
+
+void killAtNthWriteForTesting(int n) {
+    killCountdown = n;
 }
 
 File::File(const std::filesystem::path& path, Access access, Create create)

@@ -205,10 +205,9 @@ void Table::openFiles() {
         throw Error(name + ": cannot open exclusively, another user has the table locked");
     locks_.setOwnsFile(options_.exclusive);
 
+    const std::string wanted = memoPathFor(path_).filename().string();
+    finishInterruptedPack(header_.hasMemoFields() ? wanted : std::string());
     if (header_.hasMemoFields()) {
-        const std::string wanted = memoPathFor(path_).filename().string();
-        if (!options_.readOnly)
-            finishInterruptedPack(wanted);
         memoPath_ = os::findSibling(path_, wanted);
         if (memoPath_.empty())
             throw Error(name + ": memo file " + wanted + " is missing");
@@ -218,21 +217,41 @@ void Table::openFiles() {
 
 // A pack stopped by a crash between its renames leaves the old memo file as .packold.
 // While the new table has not replaced the old one, the old memo goes back; once it has,
-// the old memo is only left over.
+// the old memo is only left over. Every open, read-only ones too, does this before it reads
+// a memo: the new memo file beside the old table would give each row another row's memo.
+// Nobody else can be packing now: a pack holds the table exclusively.
 void Table::finishInterruptedPack(const std::string& memoName) {
-    const auto old = os::findSibling(path_, memoName + ".packold");
-    if (old.empty())
-        return;
-    auto memo = os::findSibling(path_, memoName);
     const auto newTable = std::filesystem::path(path_.string() + ".packnew");
-    if (memo.empty() || os::fileExists(newTable)) {
-        if (memo.empty())
-            memo = path_.parent_path() / memoName;
-        os::renameFile(old, memo);
+    const auto old =
+        memoName.empty() ? std::filesystem::path() : os::findSibling(path_, memoName + ".packold");
+    if (old.empty()) {
+        // Files of a pack that stopped before its renames.
         os::removeFile(newTable);
-        os::removeFile(std::filesystem::path(memo.string() + ".packnew"));
-    } else {
-        os::removeFile(old);
+        const auto memo =
+            memoName.empty() ? std::filesystem::path() : os::findSibling(path_, memoName);
+        if (!memo.empty())
+            os::removeFile(std::filesystem::path(memo.string() + ".packnew"));
+        return;
+    }
+    auto memo = os::findSibling(path_, memoName);
+    try {
+        if (memo.empty() || os::fileExists(newTable)) {
+            if (memo.empty())
+                memo = path_.parent_path() / memoName;
+            os::renameFile(old, memo);
+            os::removeFile(newTable);
+            os::removeFile(std::filesystem::path(memo.string() + ".packnew"));
+        } else {
+            os::removeFile(old);
+        }
+    } catch (const Error& e) {
+        if (!os::fileExists(old))
+            return; // another open finished it first
+        throw Error(path_.string() +
+                    ": a pack of this table was interrupted and could not be finished (" +
+                    e.what() +
+                    "); open the table once where its folder can be written to, "
+                    "or restore it from a backup");
     }
 }
 
@@ -786,6 +805,7 @@ void Table::requirePositioned(const char* what) const {
 void Table::takeRecordForChange(const char* what) {
     requireWritable(what);
     requirePositioned(what);
+    requireIndexesInStep(what);
     if (!isLockedByMe(recno_)) {
         if (!locks_.lockRecord(recno_))
             throw Error(path_.string() + ": record " + std::to_string(recno_) +
@@ -844,6 +864,7 @@ void Table::appendBlank() {
     requireWritable("append");
     if (editing_)
         post();
+    requireIndexesInStep("append");
     headerLockOrThrow("append");
     std::uint32_t recno = 0;
     std::string record = blank_;
@@ -893,9 +914,9 @@ void Table::appendBlank() {
     pendingMemos_.clear();
     if (!appendPending_) {
         invalidateCache();
-        for (auto& index : indexes_)
-            index->recordAppended(recno, record);
+        tellIndexes([&](IndexMaintainer& index) { index.recordAppended(recno, record); });
         syncIfFull();
+        reportIndexFailure();
     }
 }
 
@@ -942,8 +963,7 @@ void Table::finishPendingAppend() {
     appendPending_ = false;
     writeAppended(recno_, record_);
     original_ = record_;
-    for (auto& index : indexes_)
-        index->recordAppended(recno_, record_);
+    tellIndexes([&](IndexMaintainer& index) { index.recordAppended(recno_, record_); });
     if (options_.commit == CommitLevel::Full) {
         writeRecordCount();
         countDirty_ = false;
@@ -1140,18 +1160,19 @@ void Table::post() {
     if (appendPending_) {
         finishPendingAppend();
         editing_ = false;
+        reportIndexFailure();
         return;
     }
     const std::string before = original_;
     if (record_ != before) {
         writeRecord(recno_, record_);
         original_ = record_;
-        for (auto& index : indexes_)
-            index->recordChanged(recno_, before, record_);
+        tellIndexes([&](IndexMaintainer& index) { index.recordChanged(recno_, before, record_); });
         syncIfFull();
     }
     editing_ = false;
     releaseAutoLock();
+    reportIndexFailure();
 }
 
 void Table::cancel() {
@@ -1163,6 +1184,7 @@ void Table::cancel() {
     if (appendPending_)
         finishPendingAppend(); // the blank record stays, as it would in a shared table
     releaseAutoLock();
+    reportIndexFailure();
 }
 
 void Table::deleteRecord() {
@@ -1176,11 +1198,11 @@ void Table::deleteRecord() {
         record_[0] = '*';
         writeRecord(recno_, record_);
         original_ = record_;
-        for (auto& index : indexes_)
-            index->recordChanged(recno_, before, record_);
+        tellIndexes([&](IndexMaintainer& index) { index.recordChanged(recno_, before, record_); });
         syncIfFull();
     }
     releaseAutoLock();
+    reportIndexFailure();
 }
 
 void Table::recall() {
@@ -1194,15 +1216,72 @@ void Table::recall() {
         record_[0] = ' ';
         writeRecord(recno_, record_);
         original_ = record_;
-        for (auto& index : indexes_)
-            index->recordChanged(recno_, before, record_);
+        tellIndexes([&](IndexMaintainer& index) { index.recordChanged(recno_, before, record_); });
         syncIfFull();
     }
     releaseAutoLock();
+    reportIndexFailure();
 }
 
 // ---------------------------------------------------------------------------------------
 // Indexes
+
+// A tag that has stopped following the table would silently lag behind it: no change is
+// made while one does, unless the table is ours alone and a rebuild mends it.
+void Table::requireIndexesInStep(const char* what) {
+    for (auto& index : indexes_) {
+        std::string why = index->whyNotMaintained();
+        if (why.empty() || (options_.exclusive && repairIndex(*index)))
+            continue;
+        throw Error(path_.string() + ": cannot " + what + ", the index needs rebuilding first (" +
+                    why + ")");
+    }
+}
+
+bool Table::repairIndex(IndexMaintainer& index) {
+    const std::uint32_t at = eof_ ? 0 : recno_;
+    bool mended = false;
+    try {
+        mended = index.repair();
+    } catch (const Error&) {
+        mended = false;
+    }
+    if (at != 0)
+        loadRecord(at, true); // a rebuild goes to the top
+    return mended;
+}
+
+void Table::tellIndexes(const std::function<void(IndexMaintainer&)>& tell) {
+    for (auto& index : indexes_) {
+        try {
+            tell(*index);
+        } catch (const Error& e) {
+            if (indexFailure_.empty())
+                indexFailure_ = e.what();
+        }
+    }
+}
+
+// Called once a change is complete: the record is written whatever an index made of it.
+void Table::reportIndexFailure() {
+    if (indexFailure_.empty())
+        return;
+    const std::string failure = std::move(indexFailure_);
+    indexFailure_.clear();
+    bool mended = options_.exclusive;
+    bool rebuilt = false;
+    for (auto& index : indexes_) {
+        if (index->whyNotMaintained().empty())
+            continue;
+        mended = mended && repairIndex(*index);
+        rebuilt = true;
+    }
+    if (mended && rebuilt)
+        return;
+    throw Error(path_.string() + ": record " + std::to_string(recno_) +
+                " was saved, but the index could not follow it (" + failure +
+                "); rebuild the index before changing the table again");
+}
 
 void Table::attachIndex(std::shared_ptr<IndexMaintainer> maintainer) {
     if (maintainer)
@@ -1316,31 +1395,43 @@ void Table::pack() {
         throw;
     }
 
+    // The structural index goes before the swap: should the process die between the renames
+    // and the rebuild, the next start finds it missing and rebuilds it, where a stale one
+    // would send readers to the wrong records.
+    if (!structuralIndexPath_.empty())
+        os::removeFile(structuralIndexPath_);
+    // Without its old memo back, the new table stays as the sign for the next open that the
+    // old memo belongs to the table.
+    const auto giveUp = [&](bool oldMemoInPlace) {
+        out.close();
+        if (oldMemoInPlace)
+            os::removeFile(newPath);
+        if (memo)
+            os::removeFile(newMemoPath);
+        rebuildIndexesAfterFailedPack();
+        goTop();
+    };
+
     // Swap the files in. The memo goes first and is put back if the table cannot follow,
     // so the old table never points into the new memo file.
     if (memo) {
         try {
             os::renameFile(memoPath_, oldMemoPath);
         } catch (...) {
-            out.close();
-            os::removeFile(newPath);
-            os::removeFile(newMemoPath);
-            goTop();
+            giveUp(true);
             throw;
         }
         try {
             os::renameFile(newMemoPath, memoPath_);
             os::renameFile(newPath, path_);
         } catch (...) {
-            out.close();
-            os::removeFile(newPath);
-            os::removeFile(newMemoPath);
+            bool putBack = true;
             try {
                 os::renameFile(oldMemoPath, memoPath_);
             } catch (...) {
-                // Reported by the first failure; the old memo file still sits beside it.
+                putBack = false; // reported by the first failure; the next open puts it back
             }
-            goTop();
+            giveUp(putBack);
             throw;
         }
         os::removeFile(oldMemoPath);
@@ -1348,9 +1439,7 @@ void Table::pack() {
         try {
             os::renameFile(newPath, path_);
         } catch (...) {
-            out.close();
-            os::removeFile(newPath);
-            goTop();
+            giveUp(true);
             throw;
         }
     }
@@ -1374,6 +1463,17 @@ void Table::pack() {
     for (auto& index : indexes_)
         index->rebuild();
     goTop();
+}
+
+// The table is as it was; its index, removed for the swap, is built again from it.
+void Table::rebuildIndexesAfterFailedPack() {
+    for (auto& index : indexes_) {
+        try {
+            index->rebuild();
+        } catch (const Error&) {
+            // Missing or half-built: the next start rebuilds it.
+        }
+    }
 }
 
 } // namespace xbase

@@ -56,6 +56,11 @@ public:
     // After a pack the record numbers changed: rebuild from the table.
     virtual void rebuild() = 0;
     virtual void flush() {}
+    // Why a change could not be kept in step (a damaged tag), or empty. Table refuses changes
+    // while this is set, unless it has the table to itself and repair() succeeds.
+    virtual std::string whyNotMaintained() const { return {}; }
+    // Rebuilds from the table when that can mend the damage; false when it cannot.
+    virtual bool repair() { return false; }
 };
 
 // A cursor on one table file: navigation in the active order with the filter and the
@@ -182,7 +187,12 @@ private:
     void openFiles();
     void openStructuralIndex();
     void finishInterruptedPack(const std::string& memoName);
+    void rebuildIndexesAfterFailedPack();
     void requireWritable(const char* what) const;
+    void requireIndexesInStep(const char* what);
+    bool repairIndex(IndexMaintainer& index);
+    void tellIndexes(const std::function<void(IndexMaintainer&)>& tell);
+    void reportIndexFailure();
     void requirePositioned(const char* what) const;
     std::uint32_t refreshRecordCount();
 
@@ -250,6 +260,7 @@ private:
     bool showDeleted_ = true;
     std::unique_ptr<RecordOrder> order_;
     std::vector<std::shared_ptr<IndexMaintainer>> indexes_;
+    std::string indexFailure_; // what an index said about the change in hand
     std::shared_ptr<TableIndex> structural_;
 };
 

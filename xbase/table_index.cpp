@@ -314,7 +314,8 @@ std::string KeyMaker::keyFromText(std::string_view text) const {
 struct TableIndex::Binding {
     CdxTag* tag = nullptr;
     std::optional<KeyMaker> maker;
-    std::string problem; // why the tag cannot be used
+    std::string problem;  // why the tag cannot be used
+    bool damaged = false; // found damaged in use: a rebuild mends it
 };
 
 // The active tag as the table's order; the table adds filter and deleted handling on top.
@@ -326,40 +327,41 @@ public:
     CdxCursor& cursor() { return cursor_; }
 
     std::uint32_t first() override {
-        CdxFile::ReadLock lock(cursor_.tag().file());
-        return cursor_.first() ? cursor_.recno() : 0;
+        return guarded([&] { return landed(cursor_.first()); });
     }
 
     std::uint32_t last() override {
-        CdxFile::ReadLock lock(cursor_.tag().file());
-        return cursor_.last() ? cursor_.recno() : 0;
+        return guarded([&] { return landed(cursor_.last()); });
     }
 
     std::uint32_t next(std::uint32_t recno) override {
-        CdxFile::ReadLock lock(cursor_.tag().file());
-        if (!align(recno))
-            return cursor_.valid() ? cursor_.recno() : 0;
-        return cursor_.next() ? cursor_.recno() : 0;
+        return guarded([&] {
+            if (!align(recno))
+                return landed(cursor_.valid());
+            return landed(cursor_.next());
+        });
     }
 
     std::uint32_t prev(std::uint32_t recno) override {
-        CdxFile::ReadLock lock(cursor_.tag().file());
-        if (!align(recno) && !cursor_.valid())
-            return cursor_.last() ? cursor_.recno() : 0;
-        return cursor_.prev() ? cursor_.recno() : 0;
+        return guarded([&] {
+            if (!align(recno) && !cursor_.valid())
+                return landed(cursor_.last());
+            return landed(cursor_.prev());
+        });
     }
 
     bool canSeek() const override { return true; }
 
     SeekResult seek(std::string_view key, const Visible& visible) override {
-        CdxFile::ReadLock lock(cursor_.tag().file());
-        cursor_.seek(key, true);
-        while (cursor_.valid() && !visible(cursor_.recno()))
-            cursor_.next();
-        if (!cursor_.valid())
-            return {};
-        std::string_view probe = key.substr(0, cursor_.tag().keyLength());
-        return {cursor_.recno(), cdxkey::comparePrefix(cursor_.key(), probe) == 0};
+        return guarded([&]() -> SeekResult {
+            cursor_.seek(key, true);
+            while (landed(cursor_.valid()) != 0 && !visible(cursor_.recno()))
+                cursor_.next();
+            if (!cursor_.valid())
+                return {};
+            std::string_view probe = key.substr(0, cursor_.tag().keyLength());
+            return {cursor_.recno(), cdxkey::comparePrefix(cursor_.key(), probe) == 0};
+        });
     }
 
 private:
@@ -373,6 +375,33 @@ private:
         if (table.recordNumber() != recno)
             return cursor_.valid() && cursor_.recno() == recno;
         return cursor_.goTo(b.maker->key(table), recno);
+    }
+
+    // A walk that finds the tag damaged marks it so: nothing reads or maintains it any more
+    // until it is rebuilt.
+    template <typename F> auto guarded(F&& step) -> decltype(step()) {
+        index_.usable(position_);
+        CdxFile::ReadLock lock(cursor_.tag().file());
+        try {
+            return step();
+        } catch (const CdxDamaged& e) {
+            index_.markDamaged(*index_.bindings_[position_], e.what());
+            throw;
+        }
+    }
+
+    // The record the cursor landed on, or 0. An entry for no record of the table would make
+    // the walk skip it without a word.
+    std::uint32_t landed(bool valid) {
+        if (!valid)
+            return 0;
+        const std::uint32_t recno = cursor_.recno();
+        Table& table = index_.table_;
+        if (recno == 0 || (recno > table.knownRecordCount() && recno > table.recordCount()))
+            throw CdxDamaged(index_.path_.string(), cursor_.tag().name(),
+                             "entry for record " + std::to_string(recno) + " of a table of " +
+                                 std::to_string(table.knownRecordCount()) + " records");
+        return recno;
     }
 
     TableIndex& index_;
@@ -469,8 +498,10 @@ TableIndex::Binding& TableIndex::usable(std::size_t position) const {
 }
 
 void TableIndex::markDamaged(Binding& b, const std::string& message) {
-    if (b.problem.empty())
+    if (b.problem.empty()) {
         b.problem = message;
+        b.damaged = true;
+    }
 }
 
 std::size_t TableIndex::tagCount() const {
@@ -671,17 +702,25 @@ void TableIndex::recordAppended(std::uint32_t recno, std::string_view record) {
     if (!file_)
         return;
     RecordView view(table_, record, recno);
-    CdxFile::UpdateLock lock(*file_);
-    for (auto& b : bindings_) {
-        if (!b->maker)
-            continue;
-        try {
-            if (b->maker->included(view))
-                b->tag->insert(b->maker->key(view), recno);
-        } catch (const CdxDamaged& e) {
-            markDamaged(*b, e.what());
+    std::string failure;
+    {
+        CdxFile::UpdateLock lock(*file_);
+        for (auto& b : bindings_) {
+            if (!b->maker || b->damaged)
+                continue;
+            try {
+                if (b->maker->included(view))
+                    b->tag->insert(b->maker->key(view), recno);
+            } catch (const Error& e) {
+                // Whatever stopped it (damage, a failed write), the tag now lags the table.
+                markDamaged(*b, e.what());
+                if (failure.empty())
+                    failure = e.what();
+            }
         }
     }
+    if (!failure.empty())
+        throw Error(failure);
 }
 
 void TableIndex::recordChanged(std::uint32_t recno, std::string_view before,
@@ -690,25 +729,33 @@ void TableIndex::recordChanged(std::uint32_t recno, std::string_view before,
         return;
     RecordView old(table_, before, recno);
     RecordView now(table_, after, recno);
-    CdxFile::UpdateLock lock(*file_);
-    for (auto& b : bindings_) {
-        if (!b->maker)
-            continue;
-        try {
-            bool wasIn = b->maker->included(old);
-            bool isIn = b->maker->included(now);
-            std::string oldKey = wasIn ? b->maker->key(old) : std::string();
-            std::string newKey = isIn ? b->maker->key(now) : std::string();
-            if (wasIn == isIn && oldKey == newKey)
+    std::string failure;
+    {
+        CdxFile::UpdateLock lock(*file_);
+        for (auto& b : bindings_) {
+            if (!b->maker || b->damaged)
                 continue;
-            if (wasIn)
-                b->tag->remove(oldKey, recno);
-            if (isIn)
-                b->tag->insert(newKey, recno);
-        } catch (const CdxDamaged& e) {
-            markDamaged(*b, e.what());
+            try {
+                bool wasIn = b->maker->included(old);
+                bool isIn = b->maker->included(now);
+                std::string oldKey = wasIn ? b->maker->key(old) : std::string();
+                std::string newKey = isIn ? b->maker->key(now) : std::string();
+                if (wasIn == isIn && oldKey == newKey)
+                    continue;
+                if (wasIn)
+                    b->tag->remove(oldKey, recno);
+                if (isIn)
+                    b->tag->insert(newKey, recno);
+            } catch (const Error& e) {
+                // Whatever stopped it (damage, a failed write), the tag now lags the table.
+                markDamaged(*b, e.what());
+                if (failure.empty())
+                    failure = e.what();
+            }
         }
     }
+    if (!failure.empty())
+        throw Error(failure);
 }
 
 void TableIndex::rebuild() {
@@ -724,6 +771,59 @@ void TableIndex::rebuild() {
     buildTags(defs, {});
     if (active && *active < bindings_.size())
         setActiveTag(active);
+}
+
+std::string TableIndex::whyNotMaintained() const {
+    if (!damage_.empty())
+        return damage_;
+    for (const auto& b : bindings_)
+        if (!b->problem.empty())
+            return b->problem;
+    return {};
+}
+
+bool TableIndex::repair() {
+    // Only damage found in use is mended here: a tag whose expression or collation this
+    // engine cannot follow would be rebuilt into something else.
+    if (!file_)
+        return false;
+    for (const auto& b : bindings_)
+        if (!b->problem.empty() && !b->damaged)
+            return false;
+    rebuild();
+    return whyNotMaintained().empty();
+}
+
+std::vector<std::string> TableIndex::checkTrees() {
+    if (!damage_.empty())
+        return {damage_};
+    std::vector<std::string> problems;
+    const std::uint32_t records = table_.recordCount();
+    for (auto& binding : bindings_) {
+        Binding& b = *binding;
+        if (!b.problem.empty() && b.tag->seekable()) {
+            problems.push_back(b.problem);
+            continue;
+        }
+        try {
+            std::size_t keys = 0;
+            for (const CdxEntry& e : b.tag->check()) {
+                if (e.recno == 0 || e.recno > records)
+                    throw CdxDamaged(path_.string(), b.tag->name(),
+                                     "entry for record " + std::to_string(e.recno) +
+                                         " of a table of " + std::to_string(records) + " records");
+                ++keys;
+            }
+            if (!b.tag->unique() && !b.tag->hasFor() && keys != records)
+                throw CdxDamaged(path_.string(), b.tag->name(),
+                                 std::to_string(keys) + " keys for " + std::to_string(records) +
+                                     " records");
+        } catch (const Error& e) {
+            markDamaged(b, e.what());
+            problems.push_back(e.what());
+        }
+    }
+    return problems;
 }
 
 void TableIndex::flush() {

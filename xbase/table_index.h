@@ -117,6 +117,12 @@ public:
                        std::string_view after) override;
     void rebuild() override;
     void flush() override;
+    std::string whyNotMaintained() const override;
+    bool repair() override;
+
+    // The trees of every tag without reading the table: sibling chains, key order, and record
+    // numbers within the table. Cheap enough for every start-up; empty when sound.
+    std::vector<std::string> checkTrees();
 
 private:
     struct Binding;

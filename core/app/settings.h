@@ -170,6 +170,15 @@ struct Settings {
     QString RebuildTableCode;
     QString LookupCaller;
     QString PasswordLevel;
+    // Print choices kept for the run only: envelope margins (mm), where single-client labels
+    // start and how many print, and the page setup's tray choices that no file stores.
+    int EnvelopeTopMargin = 150;
+    int EnvelopeLeftMargin = 70;
+    int LabelStartColumn = 1;
+    int LabelStartRow = 1;
+    int LabelCount = 1;
+    bool AllReportsUseTray = false;
+    int LetterTray = 0;
 };
 
 // The one record of the running program.

@@ -6,6 +6,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/test_codes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_encoding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_entry.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_row.cpp
     ${CMAKE_CURRENT_LIST_DIR}/threshold_set.cpp
 )

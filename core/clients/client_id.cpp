@@ -13,8 +13,6 @@ namespace {
 constexpr long long kWrapAbove = 99000;
 constexpr long long kNumbersPerPrefix = 100000;
 
-const QString kIdField = QStringLiteral("ID");
-
 // Puts a cursor back on its tag and record when the probe is done, also after a failure.
 class CursorRestorer {
 public:
@@ -45,7 +43,7 @@ private:
 };
 
 long long CounterValue(const DataTable& systemTable) {
-    return static_cast<long long>(std::floor(systemTable.number(kIdField)));
+    return static_cast<long long>(std::floor(systemTable.number(fields::system::ID)));
 }
 
 long long NextNumber(long long counter) {
@@ -53,13 +51,30 @@ long long NextNumber(long long counter) {
     return n > kWrapAbove || n < 1 ? 1 : n;
 }
 
+// Leaves no lock or edit behind when the write fails.
+template <typename Write> void Guarded(DataTable& systemTable, Write&& write) {
+    try {
+        write();
+    } catch (const DataError&) {
+        try {
+            if (systemTable.isEditing())
+                systemTable.cancel();
+            systemTable.unlockAll();
+        } catch (const DataError&) {
+        }
+        throw;
+    }
+}
+
 bool WriteCounter(DataTable& systemTable, long long number) {
     if (!systemTable.lockRecord())
         return false;
-    systemTable.edit();
-    systemTable.setNumber(kIdField, static_cast<double>(number));
-    systemTable.post();
-    systemTable.unlockAll();
+    Guarded(systemTable, [&] {
+        systemTable.edit();
+        systemTable.setNumber(fields::system::ID, static_cast<double>(number));
+        systemTable.post();
+        systemTable.unlockAll();
+    });
     return true;
 }
 
@@ -83,32 +98,31 @@ ClientIdAllocation AllocateClientId(DataTable& systemTable, DataTable& clientCur
         systemTable.goTo(systemTable.recNo()); // read what is on disk now
     long long n = NextNumber(haveCounter ? CounterValue(systemTable) : 0);
 
-    {
+    Guarded(systemTable, [&] {
         CursorRestorer restore(clientCursor);
-        clientCursor.setActiveTag(kIdField);
+        clientCursor.setActiveTag(tags::client::ID);
         clientCursor.setShowDeleted(true); // a deleted client keeps its tests and its number
         QString candidate = ClientIdCandidate(surname, n);
         long long tries = 0;
         while (clientCursor.seek(candidate)) {
-            if (++tries >= kNumbersPerPrefix) {
-                if (holdingFirst)
-                    systemTable.unlockAll();
+            if (++tries >= kNumbersPerPrefix)
                 throw DataError(QStringLiteral("No client identifier is free for \"%1\"")
                                     .arg(candidate.left(3)));
-            }
             ++n;
             candidate = ClientIdCandidate(surname, n);
         }
         result.id = candidate;
         result.number = n;
-    }
+    });
 
     if (!haveCounter) {
-        systemTable.append();
-        systemTable.setText(QStringLiteral("NAME"), QStringLiteral("CLIENT"));
-        systemTable.setNumber(kIdField, static_cast<double>(n));
-        systemTable.post();
-        systemTable.unlockAll();
+        Guarded(systemTable, [&] {
+            systemTable.append();
+            systemTable.setText(fields::system::NAME, QStringLiteral("CLIENT"));
+            systemTable.setNumber(fields::system::ID, static_cast<double>(n));
+            systemTable.post();
+            systemTable.unlockAll();
+        });
         result.counterWritten = true;
         return result;
     }

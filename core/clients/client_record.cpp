@@ -100,23 +100,21 @@ void ClientRecord::writeTo(DataTable& row) const {
 
 ClientRecord NewClientRecord(const Settings& s, const QDate& today) {
     ClientRecord r;
-    r.setDate(QStringLiteral("ENTERED"), today);
-    for (const char* flag :
-         {"EXPLOSIVES", "HOBBIES", "POWERTOOLS", "TROUBLE", "ANTIBIOTIC", "REFERRED", "RECALL_YES"})
-        r.setText(QString::fromLatin1(flag), QStringLiteral("N"));
-    for (int i = 1; i <= 7; ++i)
-        r.setText(QStringLiteral("OTHER%1").arg(i), QStringLiteral("N"));
-    for (int i = 1; i <= 4; ++i)
-        r.setText(QStringLiteral("SPARE%1").arg(i), QStringLiteral("N"));
-    r.setNumber(QStringLiteral("TAG"), 0);
-    r.setText(QStringLiteral("MARK"), QString());
-    r.setNumber(QStringLiteral("PERS"), 0);
+    r.setDate(fields::client::ENTERED, today);
+    using namespace fields::client;
+    for (const QString& flag :
+         {EXPLOSIVES, HOBBIES, POWERTOOLS, TROUBLE, ANTIBIOTIC, REFERRED, RECALL_YES, OTHER1,
+          OTHER2, OTHER3, OTHER4, OTHER5, OTHER6, OTHER7, SPARE1, SPARE2, SPARE3, SPARE4})
+        r.setText(flag, QStringLiteral("N"));
+    r.setNumber(fields::client::TAG, 0);
+    r.setText(fields::client::MARK, QString());
+    r.setNumber(fields::client::PERS, 0);
     if (!s.DefSite.trimmed().isEmpty())
-        r.setText(QStringLiteral("SITE"), s.DefSite);
+        r.setText(fields::client::SITE, s.DefSite);
     if (!s.DefaultWorkGroup.trimmed().isEmpty())
-        r.setText(QStringLiteral("GROUP"), s.DefaultWorkGroup);
-    r.setText(QStringLiteral("TYPE"), s.DefaultType);
-    r.setText(QStringLiteral("STATUS"), s.DefaultStatus);
+        r.setText(fields::client::GROUP, s.DefaultWorkGroup);
+    r.setText(fields::client::TYPE, s.DefaultType);
+    r.setText(fields::client::STATUS, s.DefaultStatus);
     return r;
 }
 

@@ -6,7 +6,7 @@ namespace zentora {
 
 namespace {
 
-const QString kNameTag = QStringLiteral("NAME");
+const QString& kNameTag = tags::client::NAME;
 
 void UseNameTag(DataTable& clients) {
     if (clients.activeTag().compare(kNameTag, Qt::CaseInsensitive) != 0)
@@ -90,8 +90,8 @@ bool FollowTypedSurname(DataTable& clients, const QString& typed) {
         clients.last();
         if (clients.eof())
             return true;
-        top = ClientNameKey(clients.text(QStringLiteral("SURNAME")),
-                            clients.text(QStringLiteral("NAME")));
+        top = ClientNameKey(clients.text(fields::client::SURNAME),
+                            clients.text(fields::client::NAME));
     }
     clients.setScope(top, end);
     clients.first();

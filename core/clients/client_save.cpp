@@ -27,14 +27,6 @@ SaveReview BackTo(ClientFocus focus) {
 
 } // namespace
 
-ClientEntryMode ClientEntryModeFrom(const QString& letter) {
-    if (letter == QLatin1String("A"))
-        return ClientEntryMode::Add;
-    if (letter == QLatin1String("E"))
-        return ClientEntryMode::Change;
-    return ClientEntryMode::View;
-}
-
 QString DuplicateNameQuestion(const QString& surname, const QString& givenName) {
     return givenName.trimmed() + u' ' + surname.trimmed() + u' ' +
            QStringLiteral(" already exists\n\nDo you want to add anyway ? ");
@@ -81,8 +73,8 @@ GivenNameOutcome ReviewGivenName(const QString& surname, const QString& givenNam
 SaveReview ReviewClientSave(ClientEntryMode mode, const ClientRecord& record,
                             const RememberedNames& remembered, const Settings& s,
                             DataTable& clients, Prompter& prompter) {
-    const QString surname = record.text(QStringLiteral("SURNAME"));
-    const QString givenName = record.text(QStringLiteral("NAME"));
+    const QString surname = record.text(fields::client::SURNAME);
+    const QString givenName = record.text(fields::client::NAME);
 
     if (surname.trimmed().isEmpty()) {
         if (AskYesNo(prompter, EmptySurnameQuestion(), PromptIcon::Warning)) {
@@ -92,16 +84,16 @@ SaveReview ReviewClientSave(ClientEntryMode mode, const ClientRecord& record,
         }
         return BackTo(ClientFocus::Surname);
     }
-    if (record.text(QStringLiteral("SEX")).trimmed().isEmpty() &&
+    if (record.text(fields::client::SEX).trimmed().isEmpty() &&
         AskYesNo(prompter, EmptySexQuestion(), PromptIcon::Error))
         return BackTo(ClientFocus::Sex);
-    if (!record.date(QStringLiteral("DOB")).isValid() &&
+    if (!record.date(fields::client::DOB).isValid() &&
         AskYesNo(prompter, EmptyDateOfBirthQuestion(), PromptIcon::Error))
         return BackTo(ClientFocus::DateOfBirth);
-    if (s.StatusCompulsory && record.text(QStringLiteral("STATUS")).trimmed().isEmpty() &&
+    if (s.StatusCompulsory && record.text(fields::client::STATUS).trimmed().isEmpty() &&
         AskYesNo(prompter, EmptyStatusQuestion(), PromptIcon::Error))
         return BackTo(ClientFocus::Status);
-    if (s.TypeCompulsory && record.text(QStringLiteral("TYPE")).trimmed().isEmpty() &&
+    if (s.TypeCompulsory && record.text(fields::client::TYPE).trimmed().isEmpty() &&
         AskYesNo(prompter, EmptyTypeQuestion(), PromptIcon::Error))
         return BackTo(ClientFocus::Type);
 
@@ -135,8 +127,8 @@ StoredClient StoreClient(TDM& dm, ClientEntryMode mode, ClientRecord& record) {
     DataTable& clients = dm.TableClient;
     StoredClient stored;
     if (mode == ClientEntryMode::Add) {
-        const auto allocation = AllocateClientId(dm, record.text(QStringLiteral("SURNAME")));
-        record.setText(QStringLiteral("ID"), allocation.id);
+        const auto allocation = AllocateClientId(dm, record.text(fields::client::SURNAME));
+        record.setText(fields::client::ID, allocation.id);
         stored.counterWritten = allocation.counterWritten;
         clients.append();
         try {
@@ -162,7 +154,7 @@ StoredClient StoreClient(TDM& dm, ClientEntryMode mode, ClientRecord& record) {
     }
     clients.unlockAll();
     stored.recno = clients.recNo();
-    stored.id = record.text(QStringLiteral("ID"));
+    stored.id = record.text(fields::client::ID);
     return stored;
 }
 

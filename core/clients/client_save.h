@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clients/client_record.h"
+#include "core/data/record_action.h"
 
 #include <QString>
 
@@ -11,9 +12,11 @@ class Prompter;
 class TDM;
 struct Settings;
 
-// The letter of EntryMode: "A" add, "E" change, anything else view.
-enum class ClientEntryMode { Add, Change, View };
-ClientEntryMode ClientEntryModeFrom(const QString& letter);
+// The client window's modes are the entry modes of every record window.
+using ClientEntryMode = EntryMode;
+inline ClientEntryMode ClientEntryModeFrom(const QString& letter) {
+    return EntryModeFromLetter(letter);
+}
 
 // The fields a question may send the user back to.
 enum class ClientFocus { None, Surname, Sex, DateOfBirth, Status, Type };

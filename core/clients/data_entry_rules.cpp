@@ -2,6 +2,8 @@
 
 #include "core/app/settings.h"
 #include "core/data/code_page.h"
+#include "core/data/named_colours.h"
+#include "core/data/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,38 +12,34 @@
 namespace zentora {
 
 const std::vector<ClientOrderEntry>& ClientOrders() {
+    namespace f = fields::client;
+    namespace t = tags::client;
     auto s = [](const char* text) { return QString::fromLatin1(text); };
     static const std::vector<ClientOrderEntry> orders = {
         {ClientOrder::Name,
          s("Name"),
-         s("NAME"),
+         t::NAME,
          s("Surname"),
          true,
-         {s("SURNAME"), s("NAME")},
-         {s("SURNAME"), s("NAME")}},
-        {ClientOrder::Status,
-         s("Status"),
-         s("STATUS"),
-         s("Status"),
-         false,
-         {s("STATUS")},
-         {s("STATUS")}},
+         {f::SURNAME, f::NAME},
+         {f::SURNAME, f::NAME}},
+        {ClientOrder::Status, s("Status"), t::STATUS, s("Status"), false, {f::STATUS}, {f::STATUS}},
         {ClientOrder::Type,
          s("Type"),
-         s("TYPE"),
+         t::TYPE,
          s("Type"),
          false,
-         {s("clienttype")},
-         {s("TYPE"), s("clienttype")}},
-        {ClientOrder::Group, s("Group"), s("GROUP"), s("Group"), false, {s("GROUP")}, {s("GROUP")}},
+         {f::clienttype},
+         {f::TYPE, f::clienttype}},
+        {ClientOrder::Group, s("Group"), t::GROUP, s("Group"), false, {f::GROUP}, {f::GROUP}},
         {ClientOrder::Recall,
          s("Recall"),
-         s("RECALL"),
+         t::RECALL,
          s("Recall"),
          false,
-         {s("RECALL_YES")},
-         {s("RECALL_YES")}},
-        {ClientOrder::Id, s("ID"), s("ID"), s("ID"), false, {}, {s("ID")}},
+         {f::RECALL_YES},
+         {f::RECALL_YES}},
+        {ClientOrder::Id, s("ID"), t::ID, s("ID"), false, {}, {f::ID}},
     };
     return orders;
 }
@@ -117,23 +115,22 @@ int TagNumber(const QString& stored) {
 }
 
 QColor ClientTypeTextColour(const QString& type) {
-    static const QColor colours[] = {
-        QColor(0, 0, 0),     QColor(0, 0, 255),   QColor(0, 128, 0),
-        QColor(0, 255, 0),   QColor(0, 128, 128), QColor(128, 0, 0),
-        QColor(0, 255, 255), QColor(255, 0, 255), QColor(128, 128, 128),
+    static constexpr QColor byType[] = {
+        colours::Black,  colours::Blue, colours::Green,   colours::Lime, colours::Teal,
+        colours::Maroon, colours::Aqua, colours::Fuchsia, colours::Gray,
     };
     const QString t = type.trimmed();
     if (t.size() != 1 || t[0] < u'1' || t[0] > u'9')
         return {};
-    return colours[t[0].unicode() - u'1'];
+    return byType[t[0].unicode() - u'1'];
 }
 
 EarVerdictText EarVerdict(const QString& airNorm) {
     if (airNorm == u"A")
-        return {QStringLiteral(" Abnormal"), QColor(255, 0, 0)};
+        return {QStringLiteral(" Abnormal"), colours::Red};
     if (airNorm == u"N")
-        return {QStringLiteral(" Normal"), QColor(0, 0, 255)};
-    return {QString(), QColor(255, 255, 255)};
+        return {QStringLiteral(" Normal"), colours::Blue};
+    return {QString(), colours::White};
 }
 
 bool EarIsNormal(const QString& airNorm) {

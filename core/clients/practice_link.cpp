@@ -4,6 +4,7 @@
 #include "core/app/settings.h"
 #include "core/clients/client_record.h"
 #include "core/data/code_page.h"
+#include "core/data/schema.h"
 #include "core/data/text_ops.h"
 
 #include <QDir>
@@ -20,22 +21,22 @@ QString Padded(const QString& text, int width) {
 } // namespace
 
 QString PracticeLinkLine(const ClientRecord& c, const Settings& s, bool added) {
-    auto field = [&c](const char* name) { return c.text(QString::fromLatin1(name)); };
+    auto field = [&c](const QString& name) { return c.text(name); };
     QString line;
-    line += Padded(field("ID"), 8);
+    line += Padded(field(fields::client::ID), 8);
     line += Blanks(1) + Blanks(5);
-    line += Padded(field("SURNAME"), 25) + Blanks(12);
-    line += Padded(field("NAME"), 18) + Blanks(12);
-    line += Padded(field("STREET"), 40) + Blanks(12);
-    line += Padded(field("CITY"), 25) + Blanks(5);
-    line += Padded(field("ZIP"), 10);
-    line += ShortDateText(s, c.date(QStringLiteral("DOB")));
+    line += Padded(field(fields::client::SURNAME), 25) + Blanks(12);
+    line += Padded(field(fields::client::NAME), 18) + Blanks(12);
+    line += Padded(field(fields::client::STREET), 40) + Blanks(12);
+    line += Padded(field(fields::client::CITY), 25) + Blanks(5);
+    line += Padded(field(fields::client::ZIP), 10);
+    line += ShortDateText(s, c.date(fields::client::DOB));
     line += Blanks(12) + Blanks(1) + Blanks(14) + Blanks(14);
-    line += Padded(field("TELH"), 14);
+    line += Padded(field(fields::client::TELH), 14);
     line += Blanks(1) + Blanks(14) + Blanks(1);
-    line += Padded(field("SEX"), 1);
+    line += Padded(field(fields::client::SEX), 1);
     line += Blanks(14);
-    line += Padded(field("REFNO"), 20);
+    line += Padded(field(fields::client::REFNO), 20);
     line += Blanks(2) + Blanks(9);
     line += added ? u'A' : u'U';
     return line;

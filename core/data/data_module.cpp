@@ -1,6 +1,7 @@
 #include "core/data/data_module.h"
 
 #include "core/app/session_log.h"
+#include "core/data/record_action.h"
 
 #include <QDir>
 
@@ -22,6 +23,24 @@ TDM::TDM(Settings& settings, Prompter& prompter, QObject* parent)
                                    [this] { return clientTypeName(); });
     TableTest.addCalculatedField(QStringLiteral("surname"), 36,
                                  [this] { return testClientName(); });
+    for (DataTable* table : allTables())
+        connect(table, &DataTable::indexDamaged, this, [this, table](const QString& message) {
+            const QString code = table->specEntry().code;
+            if (code.isEmpty())
+                return;
+            if (!damagedIndexCodes_.contains(code))
+                damagedIndexCodes_ << code;
+            emit indexDamaged(code, message);
+        });
+}
+
+QStringList TDM::TakeDamagedIndexCodes() {
+    QStringList codes;
+    for (const auto& entry : LoadIndexVar())
+        if (damagedIndexCodes_.contains(entry.code) && !codes.contains(entry.code))
+            codes << entry.code;
+    damagedIndexCodes_.clear();
+    return codes;
 }
 
 TDM::~TDM() {
@@ -106,33 +125,7 @@ void TDM::mCloseDbf() {
 }
 
 void TDM::DoDelete(DataTable& table, const QString& what) {
-    if (table.countInScope() == 0 || (table.eof() && table.bof())) {
-        prompter_.beep();
-        prompter_.inform(QStringLiteral("No ") + what + QStringLiteral(" to delete !"));
-        return;
-    }
-    if (!table.lockRecord()) {
-        prompter_.beep();
-        prompter_.inform(QStringLiteral("This ") + what + QStringLiteral(" is now locked,") +
-                         u'\n' + QStringLiteral("try again later") + QStringLiteral("\n\n"));
-        return;
-    }
-    prompter_.beep();
-    try {
-        if (table.isDeleted()) {
-            if (prompter_.confirm(QStringLiteral("Un-Delete this ") + what + u'?',
-                                  PromptIcon::Warning))
-                table.recall();
-        } else if (prompter_.confirm(QStringLiteral("Delete this ") + what + u'?',
-                                     PromptIcon::Warning)) {
-            table.deleteRecord();
-        }
-    } catch (...) {
-        table.unlockAll();
-        throw;
-    }
-    table.commit();
-    table.unlockAll();
+    ShowOutcome(ToggleDeleteMark(table, what, prompter_), prompter_);
 }
 
 void TDM::DoSearch(const QString& key, DataTable& table) {

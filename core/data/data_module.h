@@ -58,6 +58,16 @@ public:
     QString DataFileStatistics();
 
     std::vector<DataTable*> allTables();
+
+    // Rebuild codes ("CL", "TE", ...) of the tables whose index was found damaged since the
+    // last call, in rebuild-list order. The main window rebuilds them as the start-up does.
+    QStringList TakeDamagedIndexCodes();
+
+signals:
+    // A table's index was found damaged while in use (message from the engine).
+    void indexDamaged(const QString& code, const QString& message);
+
+public:
     const Settings& settings() const { return settings_; }
     Prompter& prompter() const { return prompter_; }
 
@@ -69,6 +79,7 @@ private:
     Settings& settings_;
     Prompter& prompter_;
     bool endRequested_ = false;
+    QStringList damagedIndexCodes_;
 };
 
 // The data module of the running program (created at start-up).

@@ -2,6 +2,7 @@
 
 #include "core/data/code_page.h"
 
+#include "xbase/cdx_file.h"
 #include "xbase/error.h"
 #include "xbase/expr.h"
 #include "xbase/table.h"
@@ -102,6 +103,11 @@ template <typename F>
 auto DataTable::guarded(const char* what, F&& body) const -> decltype(body()) {
     try {
         return body();
+    } catch (const xbase::CdxDamaged& e) {
+        Q_UNUSED(what);
+        const QString message = QString::fromStdString(e.what());
+        emit const_cast<DataTable*>(this)->indexDamaged(message);
+        throw DataError(message);
     } catch (const xbase::Error& e) {
         Q_UNUSED(what);
         throw DataError(QString::fromStdString(e.what()));
@@ -601,6 +607,18 @@ QStringList DataTable::checkIndex() {
         if (!e.index)
             return;
         for (const auto& p : e.index->check().problems)
+            problems << QString::fromStdString(p);
+    });
+    return problems;
+}
+
+QStringList DataTable::checkIndexTrees() {
+    QStringList problems;
+    guarded("check", [&] {
+        auto& e = engine();
+        if (!e.index)
+            return;
+        for (const auto& p : e.index->checkTrees())
             problems << QString::fromStdString(p);
     });
     return problems;

@@ -188,11 +188,16 @@ public:
                    const DataProgress& progress = {});
     // Problems found checking every tag against the table; empty when sound.
     QStringList checkIndex();
+    // The same for the trees alone (chains, order, record numbers), without reading the table:
+    // quick enough for every start-up.
+    QStringList checkIndexTrees();
     QString indexDamage() const;
 
 signals:
     // Rows changed: a post, delete mark, append, pack, filter, scope, tag or open/close.
     void changed();
+    // A movement or change found the index damaged; it stays refused until rebuilt.
+    void indexDamaged(const QString& message);
 
 private:
     struct Engine;

@@ -23,8 +23,8 @@ ExclusiveUse::~ExclusiveUse() {
 
 bool ExclusiveUse::acquire(const QString& folder, QString* busyFile) {
     release();
-    for (const auto& spec : TableSpecs()) {
-        const QString path = ResolveDataFile(folder, spec.fileName);
+    for (const auto& table : TableSpecs()) {
+        const QString path = ResolveDataFile(folder, table.fileName);
         if (!QFileInfo(path).isFile())
             continue;
         try {

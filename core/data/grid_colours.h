@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/data/named_colours.h"
+
 #include <QColor>
 
 namespace zentora {
@@ -8,15 +10,15 @@ namespace zentora {
 // colour, the selected row red with white text, the columns of the active order in the window
 // colour, and the marked cell of a deleted row navy with white text.
 struct GridPalette {
-    QColor oddRow = QColor(0xFF, 0xFF, 0xF0); // $F0FFFF
-    QColor evenRow = Qt::white;               // the scheme's window colour
-    QColor selectedBackground = QColor(0xFF, 0, 0);
-    QColor selectedText = Qt::white;
-    QColor orderBackground = Qt::white; // the scheme's window colour
-    QColor orderText = Qt::black;
-    QColor deletedBackground = QColor(0, 0, 0x80);
-    QColor deletedText = Qt::white;
-    QColor text = Qt::black;
+    QColor oddRow = colours::Ivory;
+    QColor evenRow = colours::White; // the scheme's window colour
+    QColor selectedBackground = colours::Red;
+    QColor selectedText = colours::White;
+    QColor orderBackground = colours::White; // the scheme's window colour
+    QColor orderText = colours::Black;
+    QColor deletedBackground = colours::Navy;
+    QColor deletedText = colours::White;
+    QColor text = colours::Black;
 };
 
 struct GridCellState {

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 namespace zentora {
+
+class DataTable;
+class Prompter;
 
 // What a record action did. An action is every step that changes records (append, edit, post,
 // delete mark, move, tag, identifier allocation) with its locks, questions and rollback; it
@@ -26,7 +30,33 @@ struct ActionOutcome {
     bool isFailed() const { return kind == Kind::Failed; }
 };
 
+// Shows an outcome the way every window does: a refusal with a message beeps and informs, a
+// failure beeps and shows an error; done and a silent refusal show nothing. True when done.
+bool ShowOutcome(const ActionOutcome& outcome, Prompter& prompter);
+
 // The message every window shows when a row it needs is locked by another workstation.
 QString LockedByAnotherUserMessage();
+
+// How a record window is opened: "A" add, "E" change, "V" view, as the settings' EntryMode
+// letter stores it.
+enum class EntryMode { Add, Change, View };
+// "A" and "E" (blanks around them ignored); anything else is view.
+EntryMode EntryModeFromLetter(const QString& letter);
+QString EntryModeLetter(EntryMode mode);
+
+// What the opener of a record window hands it: the mode, the client (identifier and display
+// name; the data module's TableClient stands on that client), and the opener's top-left corner,
+// where the window places itself.
+struct EntryRequest {
+    EntryMode mode = EntryMode::View;
+    QString clientId;
+    QString clientName;
+    QPoint callerPosition;
+};
+
+// The shared delete operation on the current row of a table: asks to delete it, or to undelete
+// a row that carries the deleted mark, under a record lock. `what` names the row in the texts
+// ("Employee", "Test"). Refused without a message when the user answered No.
+ActionOutcome ToggleDeleteMark(DataTable& table, const QString& what, Prompter& prompter);
 
 } // namespace zentora

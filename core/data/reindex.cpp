@@ -98,7 +98,8 @@ QStringList TablesNeedingIndexes(const QString& dataFolder) {
             codes << entry.code;
             continue;
         }
-        // A damaged file or one that lacks a tag of the list is rebuilt as well.
+        // A damaged file (down to a broken leaf chain) or one that lacks a tag of the list is
+        // rebuilt as well.
         DataTable probe(specEntry->id, QStringLiteral("probe"));
         probe.setFolder(dataFolder);
         try {
@@ -110,7 +111,7 @@ QStringList TablesNeedingIndexes(const QString& dataFolder) {
         for (const auto& tag : specEntry->tags)
             expected << tag.name;
         const QStringList present = probe.tagNames();
-        bool complete = probe.indexDamage().isEmpty();
+        bool complete = probe.indexDamage().isEmpty() && probe.checkIndexTrees().isEmpty();
         for (const auto& name : expected)
             complete = complete && present.contains(name, Qt::CaseInsensitive);
         probe.close();

@@ -66,7 +66,7 @@ void TableModel::fetchMore(const QModelIndex& parent) {
     if (!canFetchMore(parent))
         return;
     std::vector<quint32> found;
-    {
+    try {
         const auto hold = table_.holdIndexRead();
         CursorKeeper keep(table_);
         if (recnos_.empty()) {
@@ -82,6 +82,9 @@ void TableModel::fetchMore(const QModelIndex& parent) {
             table_.next();
         }
         complete_ = table_.eof();
+    } catch (const DataError&) {
+        // A damaged index stops the rows here; the table has said so (indexDamaged).
+        complete_ = true;
     }
     if (found.empty())
         return;
@@ -110,7 +113,7 @@ int TableModel::rowOf(quint32 recno) {
     // a model insert per chunk.
     std::vector<quint32> found;
     bool hit = false;
-    {
+    try {
         const auto hold = table_.holdIndexRead();
         CursorKeeper keep(table_);
         if (recnos_.empty()) {
@@ -126,6 +129,8 @@ int TableModel::rowOf(quint32 recno) {
             table_.next();
         }
         complete_ = table_.eof();
+    } catch (const DataError&) {
+        complete_ = true;
     }
     if (found.empty())
         return -1;

@@ -206,7 +206,9 @@ void buildLoss(ReportForm& form, const TestRow& test, const ThresholdSet& thresh
 void buildInterpretation(ReportForm& form, const QString& memo, const Settings& settings) {
     Band& band = form.addBand(BandKind::Detail, 3);
     band.richText = std::shared_ptr<QTextDocument>(
-        InterpretationDocument(memo, ReportPageSettings(settings).fontFamily).release());
+        InterpretationDocument(memo, ReportPageSettings(settings).fontFamily,
+                               form.page.contentWidthMm())
+            .release());
 }
 
 void buildBottom(ReportForm& form, const TestRow& test, const Settings& settings) {

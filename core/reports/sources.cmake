@@ -8,7 +8,10 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/list_reports.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_walk.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/label_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/label_sheet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loss_report.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/page_setup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_card.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_common.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_engine.cpp

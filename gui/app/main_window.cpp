@@ -208,9 +208,49 @@ void TFrmMain::runMenuItem(const QString& name) {
             openIndexWindow(settings_.CallerMode);
         else
             openWindow(name);
+        rebuildDamagedIndexes();
         // A window may have changed what the main window shows (the audiometer, the practice).
         refreshPracticeAndWhatsNew();
     }
+}
+
+// The rebuild deletes the index file first: only when no other workstation has the table.
+bool TFrmMain::tableFreeForRebuild(const QString& code) {
+    const TableSpec* table = TableSpecForCode(code);
+    if (!table)
+        return false;
+    DataTable probe(table->id, QStringLiteral("probe"));
+    probe.setFolder(settings_.DataFolder);
+    probe.setAccess(DataTable::Access::Exclusive);
+    try {
+        probe.open();
+    } catch (const DataError&) {
+        prompter_.error(QStringLiteral("The index of ") + table->fileName +
+                        QStringLiteral(" is damaged. It is rebuilt when no other workstation "
+                                       "has the table open, at the next start at the latest."));
+        return false;
+    }
+    probe.close();
+    return true;
+}
+
+// An index found damaged while a window worked is rebuilt once that window has closed, the
+// way the start-up rebuilds a missing one. Should another workstation hold the table, the
+// rebuild reports it and the next start tries again.
+void TFrmMain::rebuildDamagedIndexes() {
+    const QStringList codes = dm_.TakeDamagedIndexCodes();
+    if (codes.isEmpty())
+        return;
+    dm_.mCloseDbf();
+    for (const QString& code : codes) {
+        if (!tableFreeForRebuild(code))
+            continue;
+        settings_.UtilityMode = QStringLiteral("R");
+        settings_.RebuildTableCode = code;
+        TFrmReindex window(settings_, dm_, prompter_, this);
+        window.exec();
+    }
+    dm_.mOpenDbf();
 }
 
 void TFrmMain::openWindow(const QString& name) {

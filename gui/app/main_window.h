@@ -56,6 +56,8 @@ private:
     void showStatistics();
     void showAbout();
     void openIndexWindow(const QString& callerMode);
+    void rebuildDamagedIndexes();
+    bool tableFreeForRebuild(const QString& code);
     QString dataFile(const QString& name) const;
 
     Settings& settings_;

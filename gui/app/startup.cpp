@@ -16,6 +16,7 @@
 #include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/list_windows.h"
+#include "gui/reports/label_windows.h"
 #include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>
@@ -79,6 +80,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     DM = dm_.get();
     RegisterDataEntryWindow(settings_, prompter_);
     RegisterListWindows(settings_, prompter_);
+    RegisterLabelWindows(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);
     if (!guard_->claim()) {

@@ -1,5 +1,6 @@
 #include "gui/audiometry/test_entry_window.h"
 
+#include "core/app/clock.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/audiometry/audiogram_import.h"
@@ -8,13 +9,16 @@
 #include "core/audiometry/test_codes.h"
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/test_entry.h"
+#include "core/audiometry/test_store.h"
 #include "core/data/data_module.h"
 #include "core/data/schema.h"
 #include "core/richtext/session_spell_checker.h"
 #include "core/transfer/audio_setup.h"
 #include "gui/app/help_files.h"
 #include "gui/audiometry/paragraph_window.h"
+#include "gui/audiometry/test_entry_form.h"
 #include "gui/audiometry/test_entry_widgets.h"
+#include "gui/data/form_helpers.h"
 #include "gui/richtext/rich_text_editor.h"
 #include "gui/transfer/transfer_dispatch.h"
 
@@ -55,20 +59,9 @@ int& rememberedPage() {
     return page;
 }
 
-const QStringList kColumnCaptions = {
-    QStringLiteral(".125"), QStringLiteral(".25"), QStringLiteral(".5"), QStringLiteral(".75"),
-    QStringLiteral("1"),    QStringLiteral("1.5"), QStringLiteral("2"),  QStringLiteral("3"),
-    QStringLiteral("4"),    QStringLiteral("6"),   QStringLiteral("8")};
-
-// Selects the item whose code (after the tab of "caption\tcode") matches.
+// Selects the item of a code; an empty code selects the item that stores nothing, if any.
 void selectCode(QComboBox* combo, const QString& code) {
-    const int index = combo->findData(code.trimmed());
-    combo->setCurrentIndex(index);
-}
-
-void fillCodes(QComboBox* combo, const std::vector<CodeItem>& items) {
-    for (const CodeItem& item : items)
-        combo->addItem(item.caption, item.code.trimmed());
+    combo->setCurrentIndex(CodeIndex(combo, code));
 }
 
 QString trimmedRight(const QString& text) {
@@ -78,121 +71,46 @@ QString trimmedRight(const QString& text) {
     return text.left(end);
 }
 
-// A drop-down that lists rows of a lookup table in columns; the first column is the text.
-QComboBox* lookupCombo(const QString& name, const QStringList& headers) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(name);
-    combo->setEditable(true);
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    auto* model = new QStandardItemModel(0, static_cast<int>(headers.size()), combo);
-    model->setHorizontalHeaderLabels(headers);
-    combo->setModel(model);
-    auto* view = new QTableView(combo);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->hide();
-    view->horizontalHeader()->setStretchLastSection(true);
-    combo->setView(view);
-    view->setMinimumWidth(360);
-    return combo;
-}
-
 } // namespace
 
-struct TFrmTeAddC::Private {
+struct TFrmTeAddC::Private : TestEntryForm {
     TFrmTeAddC* q;
-    Settings& settings = appSettings();
-    QString mode;
+    TDM& dm;
+    Settings& settings;
+    Prompter& prompter;
+    EntryRequest request;
+    EntryMode mode;
     bool active = false;
     bool activated = false;
     bool transferred = false;
     bool checkingBox = false;
     bool loading = false;
     MouseDrawMode drawMode = MouseDrawMode::Off;
-    MemoryTestRow draft;
+    TestDraft entry;
+    MemoryTestRow& draft = entry.row;
     // The test as the window opened it, to tell whether anything was typed since.
     MemoryTestRow openedDraft;
     ThresholdSet openedThresholds;
     QString openedMemo;
-    QDate birth;
-    QString sex;
     AudiogramChartSettings chartSettings;
 
-    // Header.
-    QLabel* clientName = nullptr;
-    QDateEdit* date = nullptr;
-    QComboBox* tester = nullptr;
-    QLineEdit* age = nullptr;
-    QComboBox* site = nullptr;
-    QLineEdit* approval = nullptr;
-    QLabel* id = nullptr;
-    QTabWidget* pages = nullptr;
+    Private(TFrmTeAddC* window, const EntryRequest& entryRequest, TDM& data, Settings& s,
+            Prompter& p)
+        : q(window), dm(data), settings(s), prompter(p), request(entryRequest),
+          mode(entryRequest.mode) {}
 
-    // Hearing test page.
-    QComboBox* stimulus = nullptr;
-    QComboBox* testType = nullptr;
-    QComboBox* audiometer = nullptr;
-    QLineEdit* serial = nullptr;
-    QLineEdit* calibrated = nullptr;
-    QComboBox* units = nullptr;
-    std::array<ThresholdBox*, kSlotCount> airBoxes{};
-    std::array<ThresholdBox*, kSlotCount> boneBoxes{};
-    std::array<QCheckBox*, kSlotCount> airMasks{};
-    std::array<QCheckBox*, kSlotCount> boneMasks{};
-    QLabel* leftAirLabel = nullptr;
-    QWidget* rightAirCover = nullptr;
-    QList<QWidget*> rightAirRow;
-    QFrame* chartPanel = nullptr;
-    EntryAudiogram* chart = nullptr;
-    std::map<MouseDrawMode, QToolButton*> drawButtons;
-    QButtonGroup* drawGroup = nullptr;
-    QLabel* boneDrawLabel = nullptr;
-    QLabel* status = nullptr;
-    QPushButton* transferButton = nullptr;
-    QPushButton* importButton = nullptr;
-
-    // Questions page.
-    std::vector<std::pair<QString, QCheckBox*>> questions;
-    QComboBox* visualLeft = nullptr;
-    QComboBox* visualRight = nullptr;
-
-    // Interpretation page.
-    QLineEdit* fahlLeft = nullptr;
-    QLineEdit* fahlRight = nullptr;
-    QLabel* verdictLeft = nullptr;
-    QLabel* verdictRight = nullptr;
-    QCheckBox* abnormal = nullptr;
-    QLabel* testerName = nullptr;
-    QLabel* testerTitle = nullptr;
-    QLabel* testerApproval = nullptr;
-    QLineEdit* perLeft = nullptr;
-    QLineEdit* perRight = nullptr;
-    QLineEdit* perBin = nullptr;
-    RichTextEditor* editor = nullptr;
-
-    QPushButton* save = nullptr;
-    QPushButton* cancel = nullptr;
-
-    explicit Private(TFrmTeAddC* window) : q(window) {}
-
-    DataTable& tests() { return DM->TableTest; }
-    DataTable& clients() { return DM->TableClient; }
-    bool isNew() const { return mode == QStringLiteral("A"); }
-    bool isView() const { return mode == QStringLiteral("V"); }
+    bool isNew() const { return mode == EntryMode::Add; }
+    bool isView() const { return mode == EntryMode::View; }
     bool freeField() const { return draft.text(testfield::FREEF).trimmed() == kFreeFieldCode; }
-    Prompter& prompter() { return appPrompter(); }
 
     void write(const QString& field, const QString& value) {
         if (!loading && !isView())
             draft.setText(field, value);
     }
 
-    // ---- building
-    QWidget* buildHeader();
-    QWidget* buildHearingPage();
-    QWidget* buildThresholdGrid(Conduction conduction);
-    QWidget* buildChartPanel();
-    QWidget* buildQuestionsPage();
-    QWidget* buildInterpretationPage();
+    // ---- filling
+    void applyChartSymbols();
+    void captionQuestions();
     void fillLookups();
     void connectControls();
     void setTabOrder();
@@ -232,142 +150,9 @@ struct TFrmTeAddC::Private {
     void cancelRow();
 };
 
-// ---------------------------------------------------------------- building
+// ---------------------------------------------------------------- filling
 
-QWidget* TFrmTeAddC::Private::buildHeader() {
-    auto* header = new QWidget;
-    auto* grid = new QGridLayout(header);
-    clientName = new QLabel(settings.CurrentClientName);
-    clientName->setObjectName(QStringLiteral("clientName"));
-    QFont bold = clientName->font();
-    bold.setBold(true);
-    bold.setPointSize(bold.pointSize() + 2);
-    clientName->setFont(bold);
-    grid->addWidget(clientName, 0, 0, 1, 6);
-
-    date = new QDateEdit;
-    date->setObjectName(QStringLiteral("date"));
-    date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    date->setCalendarPopup(true);
-    date->setMinimumDate(QDate(1950, 1, 1));
-    tester = lookupCombo(QStringLiteral("tester"), {QStringLiteral("Name"), QStringLiteral("Title"),
-                                                    QStringLiteral("Approval No")});
-    age = new QLineEdit;
-    age->setObjectName(QStringLiteral("age"));
-    age->setReadOnly(true);
-    age->setMaximumWidth(50);
-    site = lookupCombo(QStringLiteral("site"),
-                       {QStringLiteral("Site name"), QStringLiteral("Site ID")});
-    approval = new QLineEdit;
-    approval->setObjectName(QStringLiteral("approval"));
-    approval->setMaxLength(CharacterFieldLength(TableId::Test, testfield::APPRO_NO));
-    id = new QLabel;
-    id->setObjectName(QStringLiteral("id"));
-    id->setVisible(settings.DebugMode);
-
-    grid->addWidget(new QLabel(QStringLiteral("Date")), 1, 0);
-    grid->addWidget(date, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Tested by")), 1, 2);
-    grid->addWidget(tester, 1, 3);
-    grid->addWidget(new QLabel(QStringLiteral("Age")), 1, 4);
-    grid->addWidget(age, 1, 5);
-    grid->addWidget(new QLabel(QStringLiteral("Site")), 2, 0);
-    grid->addWidget(site, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Approval No")), 2, 2);
-    grid->addWidget(approval, 2, 3);
-    grid->addWidget(id, 2, 4, 1, 2);
-    return header;
-}
-
-QWidget* TFrmTeAddC::Private::buildThresholdGrid(Conduction conduction) {
-    const bool air = conduction == Conduction::Air;
-    auto* box = new QGroupBox(air ? QStringLiteral("Air Conduction thresholds")
-                                  : QStringLiteral("Bone Conduction thresholds"));
-    auto* grid = new QGridLayout(box);
-    grid->setHorizontalSpacing(2);
-    grid->setVerticalSpacing(1);
-    for (int f = 0; f < kEarFrequencyCount; ++f) {
-        if (!HasThresholdBox(conduction, f))
-            continue;
-        grid->addWidget(new QLabel(kColumnCaptions.at(f)), 0, f + 1, Qt::AlignCenter);
-    }
-    for (const Ear ear : {Ear::Left, Ear::Right}) {
-        const int row = ear == Ear::Left ? 1 : 3;
-        auto* label =
-            new QLabel(ear == Ear::Left ? QStringLiteral("Left") : QStringLiteral("Right"));
-        auto* maskLabel = new QLabel(QStringLiteral("Masked"));
-        grid->addWidget(label, row, 0);
-        grid->addWidget(maskLabel, row + 1, 0);
-        if (air && ear == Ear::Left)
-            leftAirLabel = label;
-        if (air && ear == Ear::Right)
-            rightAirRow << label << maskLabel;
-        for (int f = 0; f < kEarFrequencyCount; ++f) {
-            const int slot = slotIndex(ear, f);
-            if (!HasThresholdBox(conduction, slot))
-                continue;
-            auto* edit = new ThresholdBox(conduction, slot);
-            auto* tick = new QCheckBox;
-            tick->setObjectName(
-                (air ? QStringLiteral("airMask%1") : QStringLiteral("boneMask%1")).arg(slot + 1));
-            tick->setToolTip(QStringLiteral("Masked"));
-            grid->addWidget(edit, row, f + 1);
-            grid->addWidget(tick, row + 1, f + 1, Qt::AlignCenter);
-            (air ? airBoxes : boneBoxes)[slot] = edit;
-            (air ? airMasks : boneMasks)[slot] = tick;
-            if (air && ear == Ear::Right)
-                rightAirRow << edit << tick;
-        }
-    }
-    if (air) {
-        // Covers the right-ear air row of a free-field test.
-        rightAirCover = new QWidget(box);
-        rightAirCover->setObjectName(QStringLiteral("rightAirCover"));
-        rightAirCover->setAutoFillBackground(true);
-        grid->addWidget(rightAirCover, 3, 0, 2, kEarFrequencyCount + 1);
-        rightAirCover->hide();
-    }
-    return box;
-}
-
-QWidget* TFrmTeAddC::Private::buildChartPanel() {
-    chartPanel = new QFrame;
-    chartPanel->setObjectName(QStringLiteral("chartPanel"));
-    chartPanel->setFrameShape(QFrame::StyledPanel);
-    chartPanel->setAutoFillBackground(true);
-    auto* layout = new QVBoxLayout(chartPanel);
-    chart = new EntryAudiogram;
-    chart->setToolTip(QStringLiteral("To draw on graph, select a Mouse draw button, then click on "
-                                     "each threshold."));
-    layout->addWidget(chart, 0, Qt::AlignCenter);
-
-    auto* buttons = new QHBoxLayout;
-    drawGroup = new QButtonGroup(chartPanel);
-    drawGroup->setExclusive(true);
-    const std::pair<MouseDrawMode, const char*> modes[] = {
-        {MouseDrawMode::AirLeft, "drawAirLeft"},
-        {MouseDrawMode::AirRight, "drawAirRight"},
-        {MouseDrawMode::BoneLeft, "drawBoneLeft"},
-        {MouseDrawMode::BoneRight, "drawBoneRight"},
-        {MouseDrawMode::Off, "drawOff"}};
-    buttons->addWidget(new QLabel(QStringLiteral("Air")));
-    for (const auto& [drawMode, name] : modes) {
-        auto* button = new QToolButton;
-        button->setObjectName(QString::fromLatin1(name));
-        button->setCheckable(true);
-        button->setAutoRaise(false);
-        button->setMinimumWidth(28);
-        drawGroup->addButton(button, static_cast<int>(drawMode));
-        drawButtons[drawMode] = button;
-        if (drawMode == MouseDrawMode::BoneLeft) {
-            boneDrawLabel = new QLabel(QStringLiteral("Bone"));
-            boneDrawLabel->setObjectName(QStringLiteral("boneDrawLabel"));
-            buttons->addWidget(boneDrawLabel);
-        }
-        buttons->addWidget(button);
-    }
-    drawButtons[MouseDrawMode::Off]->setText(QStringLiteral("Off"));
-    drawButtons[MouseDrawMode::Off]->setChecked(true);
+void TFrmTeAddC::Private::applyChartSymbols() {
     drawButtons[MouseDrawMode::AirRight]->setText(chartSettings.airRight);
     drawButtons[MouseDrawMode::BoneLeft]->setText(chartSettings.boneLeft);
     drawButtons[MouseDrawMode::BoneRight]->setText(chartSettings.boneRight);
@@ -375,207 +160,24 @@ QWidget* TFrmTeAddC::Private::buildChartPanel() {
     red.setColor(QPalette::ButtonText, chartSettings.rightColor);
     drawButtons[MouseDrawMode::AirRight]->setPalette(red);
     drawButtons[MouseDrawMode::BoneRight]->setPalette(red);
-    auto* copy = new QToolButton;
-    copy->setObjectName(QStringLiteral("copyChart"));
-    copy->setText(QStringLiteral("C"));
-    copy->setToolTip(QStringLiteral("Copy audiogram to clipboard") + u'\n' +
-                     QStringLiteral("To paste in your documents"));
-    QObject::connect(copy, &QToolButton::clicked, q, [this] { copyChart(); });
-    buttons->addStretch();
-    buttons->addWidget(copy);
-    layout->addLayout(buttons);
-    layout->addWidget(new QLabel(QStringLiteral(
-        "To draw on graph, select a Mouse draw button, then click on each threshold.")));
-    layout->addWidget(new QLabel(QStringLiteral(
-        "To erase threshold click on bottom of graph or enter --- .  No response = V ")));
-    return chartPanel;
 }
 
-QWidget* TFrmTeAddC::Private::buildHearingPage() {
-    auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    auto* left = new QVBoxLayout;
-
-    auto* top = new QGridLayout;
-    stimulus = new QComboBox;
-    stimulus->setObjectName(QStringLiteral("stimulus"));
-    fillCodes(stimulus, stimulusCodes());
-    testType = new QComboBox;
-    testType->setObjectName(QStringLiteral("testType"));
-    audiometer =
-        lookupCombo(QStringLiteral("audiometer"),
-                    {QStringLiteral("Make"), QStringLiteral("Tag"), QStringLiteral("Serial No")});
-    serial = new QLineEdit;
-    serial->setObjectName(QStringLiteral("serial"));
-    serial->setMaxLength(CharacterFieldLength(TableId::Test, testfield::SN1));
-    calibrated = new QLineEdit;
-    calibrated->setObjectName(QStringLiteral("calibrated"));
-    calibrated->setMaxLength(CharacterFieldLength(TableId::Test, testfield::CAL1));
-    units = new QComboBox;
-    units->setObjectName(QStringLiteral("units"));
-    units->addItem(QStringLiteral("HL"), QStringLiteral("HL"));
-    units->addItem(QStringLiteral("SPL"), QStringLiteral("SPL"));
-    top->addWidget(new QLabel(QStringLiteral("Stimuli via")), 0, 0);
-    top->addWidget(stimulus, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("Test type")), 0, 2);
-    top->addWidget(testType, 0, 3);
-    top->addWidget(new QLabel(QStringLiteral("Test Units")), 0, 4);
-    top->addWidget(units, 0, 5);
-    top->addWidget(new QLabel(QStringLiteral("Audiometer")), 1, 0);
-    top->addWidget(audiometer, 1, 1);
-    top->addWidget(new QLabel(QStringLiteral("SN")), 1, 2);
-    top->addWidget(serial, 1, 3);
-    top->addWidget(new QLabel(QStringLiteral("Calibrated")), 1, 4);
-    top->addWidget(calibrated, 1, 5);
-    left->addLayout(top);
-    left->addWidget(buildThresholdGrid(Conduction::Air));
-    left->addWidget(buildThresholdGrid(Conduction::Bone));
-
-    auto* actions = new QHBoxLayout;
-    transferButton = new QPushButton;
-    transferButton->setObjectName(QStringLiteral("transferButton"));
-    importButton = new QPushButton(QStringLiteral("Import file"));
-    importButton->setObjectName(QStringLiteral("importButton"));
-    importButton->setToolTip(QStringLiteral("Import an audiogram file from Aurical, Affinity or "
-                                            "Medrx"));
-    auto* help = new QPushButton(QStringLiteral("Help "));
-    help->setObjectName(QStringLiteral("importHelp"));
-    QObject::connect(help, &QPushButton::clicked, q,
-                     [this] { openHelp(QStringLiteral("XML.HLP")); });
-    actions->addWidget(transferButton);
-    actions->addWidget(importButton);
-    actions->addWidget(help);
-    actions->addStretch();
-    left->addLayout(actions);
-    left->addStretch();
-
-    auto* right = new QVBoxLayout;
-    right->addWidget(buildChartPanel());
-    status = new QLabel;
-    status->setObjectName(QStringLiteral("statusLine"));
-    QPalette red = status->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    status->setPalette(red);
-    right->addWidget(status);
-    right->addStretch();
-
-    layout->addLayout(left, 1);
-    layout->addLayout(right);
-    return page;
-}
-
-QWidget* TFrmTeAddC::Private::buildQuestionsPage() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    const QStringList configured(settings.TestQuests.begin(), settings.TestQuests.end());
-    for (const TestQuestion& question : testQuestions(configured)) {
-        auto* tick = new QCheckBox(question.caption);
-        tick->setObjectName(question.field);
-        questions.emplace_back(question.field, tick);
-        layout->addWidget(tick);
+// The configurable questions take the settings' texts; one without a text is not asked.
+void TFrmTeAddC::Private::captionQuestions() {
+    const QString* configurable[] = {&testfield::OTHER1, &testfield::OTHER2, &testfield::OTHER3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        for (const auto& [field, tick] : questions) {
+            if (field != *configurable[i])
+                continue;
+            const QString caption = settings.TestQuests[i];
+            tick->setText(caption);
+            tick->setVisible(!caption.trimmed().isEmpty());
+        }
     }
-    auto* history = new QCheckBox(QStringLiteral("Significant history changes"));
-    history->setObjectName(testfield::HISTCHANGE);
-    questions.emplace_back(testfield::HISTCHANGE, history);
-    layout->addWidget(history);
-
-    auto* visual = new QGridLayout;
-    visualLeft = new QComboBox;
-    visualLeft->setObjectName(QStringLiteral("visualLeft"));
-    visualRight = new QComboBox;
-    visualRight->setObjectName(QStringLiteral("visualRight"));
-    fillCodes(visualLeft, otoscopyCodes());
-    fillCodes(visualRight, otoscopyCodes());
-    visual->addWidget(new QLabel(QStringLiteral("Visual examination of the left ear")), 0, 0);
-    visual->addWidget(visualLeft, 0, 1);
-    visual->addWidget(new QLabel(QStringLiteral("Visual examination of the right ear")), 1, 0);
-    visual->addWidget(visualRight, 1, 1);
-    layout->addLayout(visual);
-    layout->addStretch();
-    return page;
-}
-
-QWidget* TFrmTeAddC::Private::buildInterpretationPage() {
-    auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    auto* side = new QVBoxLayout;
-
-    auto* calc = new QGroupBox(QStringLiteral("Calculations"));
-    auto* grid = new QGridLayout(calc);
-    auto readOnly = [](const char* name) {
-        auto* edit = new QLineEdit;
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setReadOnly(true);
-        edit->setMaximumWidth(60);
-        return edit;
-    };
-    fahlLeft = readOnly("fahlLeft");
-    fahlRight = readOnly("fahlRight");
-    grid->addWidget(new QLabel(QStringLiteral("3FAHL")), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Left")), 0, 1);
-    grid->addWidget(fahlLeft, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Right")), 0, 3);
-    grid->addWidget(fahlRight, 0, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Test evaluation")), 1, 0, 1, 5);
-    auto verdictBox = [](const char* name) {
-        auto* label = new QLabel;
-        label->setObjectName(QString::fromLatin1(name));
-        label->setAutoFillBackground(true);
-        label->setMinimumWidth(130);
-        return label;
-    };
-    verdictLeft = verdictBox("verdictLeft");
-    verdictRight = verdictBox("verdictRight");
-    grid->addWidget(new QLabel(QStringLiteral("Left")), 2, 0);
-    grid->addWidget(verdictLeft, 2, 1, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Right")), 3, 0);
-    grid->addWidget(verdictRight, 3, 1, 1, 4);
-    abnormal = new QCheckBox(QStringLiteral("Abnormal"));
-    abnormal->setObjectName(testfield::ABNORMAL);
-    grid->addWidget(abnormal, 4, 0, 1, 5);
-    testerName = new QLabel;
-    testerName->setObjectName(QStringLiteral("testerName"));
-    testerTitle = new QLabel;
-    testerApproval = new QLabel;
-    grid->addWidget(testerName, 5, 0, 1, 5);
-    grid->addWidget(new QLabel(QStringLiteral("Title :")), 6, 0);
-    grid->addWidget(testerTitle, 6, 1, 1, 4);
-    grid->addWidget(new QLabel(QStringLiteral("Approval No :")), 7, 0);
-    grid->addWidget(testerApproval, 7, 1, 1, 4);
-    grid->addWidget(
-        new QLabel(QStringLiteral("Calculations are performed automatically when saving")), 8, 0, 1,
-        5);
-    auto* recalc = new QPushButton(QStringLiteral("Recalculate"));
-    recalc->setObjectName(QStringLiteral("recalculate"));
-    QObject::connect(recalc, &QPushButton::clicked, q, [this] { recalculate(); });
-    grid->addWidget(recalc, 9, 0, 1, 5);
-    side->addWidget(calc);
-
-    auto* loss = new QGroupBox(QStringLiteral("Percentage loss"));
-    auto* lossGrid = new QGridLayout(loss);
-    perLeft = readOnly("perLeft");
-    perRight = readOnly("perRight");
-    perBin = readOnly("perBin");
-    lossGrid->addWidget(new QLabel(QStringLiteral("Left")), 0, 0);
-    lossGrid->addWidget(perLeft, 0, 1);
-    lossGrid->addWidget(new QLabel(QStringLiteral("Right")), 1, 0);
-    lossGrid->addWidget(perRight, 1, 1);
-    lossGrid->addWidget(new QLabel(QStringLiteral("Bin")), 2, 0);
-    lossGrid->addWidget(perBin, 2, 1);
-    side->addWidget(loss);
-    side->addStretch();
-
-    editor = new RichTextEditor;
-    editor->setObjectName(QStringLiteral("editor"));
-    layout->addLayout(side);
-    layout->addWidget(editor, 1);
-    return page;
 }
 
 // The drop-downs list the lookup tables; the tables' cursors are put back afterwards.
 void TFrmTeAddC::Private::fillLookups() {
-    if (!DM)
-        return;
     auto fill = [](DataTable& table, QComboBox* combo, const QStringList& fields,
                    const std::function<bool(const DataTable&)>& keep) {
         auto* model = static_cast<QStandardItemModel*>(combo->model());
@@ -604,10 +206,10 @@ void TFrmTeAddC::Private::fillLookups() {
         } catch (const DataError&) {
         }
     };
-    fill(DM->TableTester, tester,
+    fill(dm.TableTester, tester,
          {QStringLiteral("NAME"), QStringLiteral("TITLE"), QStringLiteral("APPRO_NO")}, {});
-    fill(DM->TableSite, site, {QStringLiteral("SITE"), QStringLiteral("SITE_ID")}, {});
-    fill(DM->TableMake, audiometer,
+    fill(dm.TableSite, site, {QStringLiteral("SITE"), QStringLiteral("SITE_ID")}, {});
+    fill(dm.TableMake, audiometer,
          {QStringLiteral("MAKE"), QStringLiteral("TAG"), QStringLiteral("SERIAL"),
           QStringLiteral("CALDATE")},
          [](const DataTable& t) { return t.text(QStringLiteral("ACTIVE")).trimmed() == u"Y"; });
@@ -681,6 +283,10 @@ void TFrmTeAddC::Private::connectControls() {
     QObject::connect(pages, &QTabWidget::currentChanged, q,
                      [](int page) { rememberedPage() = page; });
     QObject::connect(save, &QPushButton::clicked, q, [this] { saveTest(); });
+    QObject::connect(copy, &QToolButton::clicked, q, [this] { copyChart(); });
+    QObject::connect(help, &QPushButton::clicked, q,
+                     [this] { openHelp(QStringLiteral("XML.HLP")); });
+    QObject::connect(recalc, &QPushButton::clicked, q, [this] { recalculate(); });
     QObject::connect(cancel, &QPushButton::clicked, q, [this] { cancelTest(); });
 }
 
@@ -705,46 +311,21 @@ void TFrmTeAddC::Private::setTabOrder() {
 // Puts the row the window works on into the draft: a new one with its defaults, or a copy of
 // the current test. The table row itself changes only when the test is saved.
 void TFrmTeAddC::Private::openRow() {
-    if (!DM || !tests().isOpen()) {
-        prompter().beep();
-        prompter().error(QStringLiteral("The test file is not open."));
-        mode = QStringLiteral("V");
-        return;
+    const ActionOutcome opened = OpenTestDraft(dm, prompter, appClock(), settings, request, entry);
+    mode = entry.mode;
+    if (opened.isRefused() && !opened.message.isEmpty()) {
+        prompter.beep();
+        prompter.warn(opened.message);
+    } else {
+        ShowOutcome(opened, prompter);
     }
-    DataTable& client = clients();
-    if (client.isOpen() && !client.eof()) {
-        birth = client.date(QStringLiteral("DOB"));
-        sex = client.text(QStringLiteral("SEX"));
-    }
-    if (isNew()) {
-        NewTestClient facts{settings.CurrentClientId, {}, {}, birth};
-        if (client.isOpen() && !client.eof()) {
-            facts.group = trimmedRight(client.text(QStringLiteral("GROUP")));
-            facts.site = trimmedRight(client.text(QStringLiteral("SITE")));
-        }
-        InitNewTestRow(draft, settings, facts, QDate::currentDate());
-        draft.setText(testfield::MEMO, QString());
-        return;
-    }
-    if (mode == QStringLiteral("E")) {
-        try {
-            tests().edit();
-        } catch (const DataError&) {
-            prompter().beep();
-            prompter().warn(QStringLiteral("This Test is now locked,") + u'\n' +
-                            QStringLiteral("try again later") + u'\n');
-            mode = QStringLiteral("V");
-        }
-    }
-    // Read after the lock, so the window shows what is stored now.
-    CopyTestRow(tests(), draft);
 }
 
 void TFrmTeAddC::Private::showRow() {
     loading = true;
     using namespace testfield;
     id->setText(QStringLiteral("ID: ") + draft.text(ID).trimmed());
-    date->setDate(draft.date(DATETEST).isValid() ? draft.date(DATETEST) : QDate::currentDate());
+    date->setDate(draft.date(DATETEST).isValid() ? draft.date(DATETEST) : appClock().today());
     tester->setEditText(trimmedRight(draft.text(TESTER)));
     testerName->setText(trimmedRight(draft.text(TESTER)));
     testerTitle->setText(trimmedRight(draft.text(TITLE)));
@@ -864,8 +445,8 @@ bool TFrmTeAddC::Private::leaveBox(ThresholdBox* box) {
         refreshSetFromBoxes();
         redraw();
     } else {
-        prompter().beep();
-        prompter().warn(check.message);
+        prompter.beep();
+        prompter.warn(check.message);
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();
     }
@@ -930,8 +511,8 @@ void TFrmTeAddC::Private::chartClicked(QPoint point) {
     if (!active || isView())
         return;
     if (drawMode == MouseDrawMode::Off) {
-        prompter().beep();
-        prompter().warn(QStringLiteral("Select a Mouse Draw Button"));
+        prompter.beep();
+        prompter.warn(QStringLiteral("Select a Mouse Draw Button"));
         return;
     }
     if (!commitFocusedBox())
@@ -996,9 +577,9 @@ bool TFrmTeAddC::Private::importFile(const QString& path) {
     const AudiogramImportResult result = ImportAudiogramFile(path, imported);
     const QString name = QDir::toNativeSeparators(path);
     if (!result.ok || result.points == 0) {
-        prompter().beep();
-        prompter().error(QStringLiteral("No thresholds were imported from ") + name + u'\n' +
-                         result.message);
+        prompter.beep();
+        prompter.error(QStringLiteral("No thresholds were imported from ") + name + u'\n' +
+                       result.message);
         return false;
     }
     currentThresholdSet() = imported;
@@ -1016,8 +597,8 @@ void TFrmTeAddC::Private::dateChanged(const QDate& newDate) {
     if (loading || isView())
         return;
     draft.setDate(testfield::DATETEST, newDate);
-    if (active && birth.isValid()) {
-        draft.setText(testfield::AGE, AgeAtTest(birth, newDate));
+    if (active && entry.birth.isValid()) {
+        draft.setText(testfield::AGE, AgeAtTest(entry.birth, newDate));
         age->setText(draft.text(testfield::AGE).trimmed());
     }
 }
@@ -1076,15 +657,14 @@ void TFrmTeAddC::Private::insertParagraph() {
 }
 
 void TFrmTeAddC::Private::openHelp(const QString& file) {
-    OpenHelpFile(ProgramHelpFolder(), file, prompter());
+    OpenHelpFile(ProgramHelpFolder(), file, prompter);
 }
 
 void TFrmTeAddC::Private::recalculate() {
     if (!active || isView() || !commitFocusedBox())
         return;
     refreshSetFromBoxes();
-    RecalculateTest(currentThresholdSet(), sex, birth, lossSettingsFrom(settings), lastLossDetail(),
-                    draft);
+    RecalculateDraft(entry, currentThresholdSet(), lossSettingsFrom(settings), lastLossDetail());
     age->setText(draft.text(testfield::AGE).trimmed());
     showCalculations();
 }
@@ -1095,30 +675,11 @@ void TFrmTeAddC::Private::saveTest() {
     settings.EntryMode = QStringLiteral(" ");
     refreshSetFromBoxes();
     draft.setText(testfield::MEMO, editor->memoText());
-    RecalculateTest(currentThresholdSet(), sex, birth, lossSettingsFrom(settings), lastLossDetail(),
-                    draft);
-    bool appended = false;
-    try {
-        if (isNew()) {
-            tests().append();
-            appended = true;
-        } else {
-            tests().edit();
-        }
-        CopyTestRow(draft, tests());
-        tests().post();
-    } catch (const DataError& error) {
-        try {
-            tests().cancel();
-            if (appended)
-                tests().deleteRecord();
-            if (!isNew())
-                tests().edit();
-        } catch (const DataError&) {
-        }
-        settings.EntryMode = mode;
-        prompter().beep();
-        prompter().error(QStringLiteral("The test could not be saved.") + u'\n' + error.message());
+    const ActionOutcome saved =
+        SaveTestDraft(dm, prompter, appClock(), entry, currentThresholdSet(),
+                      lossSettingsFrom(settings), lastLossDetail());
+    if (!ShowOutcome(saved, prompter)) {
+        settings.EntryMode = EntryModeLetter(mode);
         showCalculations();
         return;
     }
@@ -1128,7 +689,7 @@ void TFrmTeAddC::Private::saveTest() {
 
 void TFrmTeAddC::Private::cancelTest() {
     if (isNew() && active &&
-        !prompter().confirm(QStringLiteral("Are you sure ?") + u'\n', PromptIcon::Question))
+        !prompter.confirm(QStringLiteral("Are you sure ?") + u'\n', PromptIcon::Question))
         return;
     settings.EntryMode = QStringLiteral(" ");
     cancelRow();
@@ -1151,51 +712,30 @@ bool TFrmTeAddC::Private::anythingTyped() {
 
 void TFrmTeAddC::Private::cancelRow() {
     active = false;
-    if (mode == QStringLiteral("E")) {
-        try {
-            tests().cancel();
-        } catch (const DataError&) {
-        }
-    }
+    AbandonTestDraft(dm, entry);
 }
 
 // ---------------------------------------------------------------- window
 
-TFrmTeAddC::TFrmTeAddC(QWidget* parent) : QDialog(parent), d_(std::make_unique<Private>(this)) {
+TFrmTeAddC::TFrmTeAddC(const EntryRequest& request, TDM& dm, Settings& settings, Prompter& prompter,
+                       QWidget* parent)
+    : QDialog(parent), d_(std::make_unique<Private>(this, request, dm, settings, prompter)) {
     Private& d = *d_;
-    d.mode = d.settings.EntryMode.trimmed();
-    if (d.mode != QStringLiteral("A") && d.mode != QStringLiteral("E"))
-        d.mode = QStringLiteral("V");
     setObjectName(QStringLiteral("TFrmTeAddC"));
     setWindowTitle(QStringLiteral(" - Test Data Entry Screen"));
     setModal(true);
-    move(d.settings.CallerLeft, d.settings.CallerTop);
+    move(request.callerPosition);
 
     d.settings.DbMax = 120;
     d.chartSettings = chartSettingsFrom(d.settings);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(d.buildHeader());
-    d.pages = new QTabWidget;
-    d.pages->setObjectName(QStringLiteral("pages"));
-    d.pages->addTab(d.buildHearingPage(), QStringLiteral("Hearing Test    "));
-    d.pages->addTab(d.buildQuestionsPage(), QStringLiteral("Questions"));
-    d.pages->addTab(d.buildInterpretationPage(), QStringLiteral(" Interpretation    "));
-    layout->addWidget(d.pages, 1);
-    auto* bottom = new QHBoxLayout;
-    d.save = new QPushButton(QStringLiteral("&Save"));
-    d.save->setObjectName(QStringLiteral("saveButton"));
-    d.cancel = new QPushButton(QStringLiteral("&Cancel"));
-    d.cancel->setObjectName(QStringLiteral("cancelButton"));
-    d.save->setAutoDefault(false);
-    d.cancel->setAutoDefault(false);
-    bottom->addStretch();
-    bottom->addWidget(d.save);
-    bottom->addWidget(d.cancel);
-    layout->addLayout(bottom);
-
+    d.build(this);
+    d.clientName->setText(request.clientName);
+    d.id->setVisible(settings.DebugMode);
+    d.applyChartSymbols();
+    d.captionQuestions();
     const QStringList typeCaptions(d.settings.TestTypes.begin(), d.settings.TestTypes.end());
-    fillCodes(d.testType, testTypes(typeCaptions));
+    FillCodeCombo(d.testType, testTypes(typeCaptions));
     // The code lists show their longest caption whole ("Yearly test", "Free field (VROA)").
     for (QComboBox* codes : {d.testType, d.stimulus}) {
         codes->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -1209,7 +749,7 @@ TFrmTeAddC::TFrmTeAddC(QWidget* parent) : QDialog(parent), d_(std::make_unique<P
     d.connectControls();
 
     d.pages->setCurrentIndex(0);
-    if (d.mode == QStringLiteral("E"))
+    if (d.mode == EntryMode::Change)
         d.pages->setCurrentIndex(rememberedPage());
     if (d.isView()) {
         d.save->hide();
@@ -1227,7 +767,7 @@ TFrmTeAddC::~TFrmTeAddC() {
         d_->cancelRow();
 }
 
-QString TFrmTeAddC::mode() const {
+EntryMode TFrmTeAddC::mode() const {
     return d_->mode;
 }
 
@@ -1268,7 +808,7 @@ void TFrmTeAddC::keyPressEvent(QKeyEvent* event) {
 // The close box asks as Cancel does before a typed new test is thrown away.
 void TFrmTeAddC::reject() {
     if (d_->active && d_->isNew() && d_->anythingTyped() &&
-        !d_->prompter().confirm(QStringLiteral("Are you sure ?") + u'\n', PromptIcon::Question))
+        !d_->prompter.confirm(QStringLiteral("Are you sure ?") + u'\n', PromptIcon::Question))
         return;
     if (d_->active) {
         d_->settings.EntryMode = QStringLiteral(" ");

@@ -1,23 +1,33 @@
 #pragma once
 
+#include "core/data/record_action.h"
+
 #include <QDialog>
 
 #include <memory>
 
+namespace zentora {
+class Prompter;
+class TDM;
+struct Settings;
+} // namespace zentora
+
 namespace zentora::gui {
 
-// The test window. The opener sets EntryMode ("A", "E", "V"), CurrentClientName,
-// CurrentClientId, CallerTop and CallerLeft of the settings record, puts TableClient on the
-// client and, for "E" and "V", TableTest on the test, then calls exec() and re-decodes the row.
-// A saved new test is the current row of TableTest afterwards; a cancelled one leaves no row.
+// The test window. The opener puts TableClient on the client and, to change or view a test,
+// TableTest on the test; it passes the request (mode, the client's identifier and display
+// name, its own corner), calls exec() and re-decodes the row. A saved new test is the current
+// row of TableTest afterwards; a cancelled one leaves no row. The row's storage is
+// core/audiometry/test_store.h.
 class TFrmTeAddC : public QDialog {
     Q_OBJECT
 public:
-    explicit TFrmTeAddC(QWidget* parent = nullptr);
+    TFrmTeAddC(const EntryRequest& request, TDM& dm, Settings& settings, Prompter& prompter,
+               QWidget* parent = nullptr);
     ~TFrmTeAddC() override;
 
-    // The mode the window was opened in ("A", "E" or "V").
-    QString mode() const;
+    // The mode the window works in (a change of a test held elsewhere is a view).
+    EntryMode mode() const;
     // Threshold checks and control rules work only while active.
     bool isActive() const;
     // Thresholds came from an audiometer or a file.

@@ -7,10 +7,12 @@
 #include "core/clients/client_rules.h"
 #include "core/clients/practice_link.h"
 #include "core/data/data_module.h"
+#include "core/data/named_colours.h"
 #include "core/data/table_model.h"
 #include "core/richtext/spell_checker.h"
 #include "core/richtext/spelling_highlighter.h"
 #include "gui/data/date_field.h"
+#include "gui/data/form_helpers.h"
 #include "gui/data/lookup_combo.h"
 #include "gui/richtext/spell_check_dialog.h"
 
@@ -39,12 +41,6 @@ namespace zentora::gui {
 
 namespace {
 
-const QString kCompulsoryColour = QStringLiteral("#ffff00");
-
-QString F(const char* field) {
-    return QString::fromLatin1(field);
-}
-
 // One spell checker for every client window of the run: opening a dictionary takes a while.
 SpellChecker& ClientSpellChecker(const Settings& s) {
     static SpellChecker checker;
@@ -72,58 +68,23 @@ QString Upper(const QString& text) {
     return text.toUpper();
 }
 
-void SetPanelColour(QWidget* panel, const QColor& colour) {
-    if (!colour.isValid())
-        return;
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, colour);
-    panel->setPalette(pal);
-}
-
-void SelectCode(QComboBox* combo, const QString& code) {
-    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
-}
-
-void FillCodeCombo(QComboBox* combo, const QStringList& items) {
-    for (const auto& item : items) {
-        const CodeListEntry entry = SplitCodeListItem(item);
-        combo->addItem(entry.caption, entry.code);
-    }
-}
-
 } // namespace
 
-namespace {
-
-TDM& RunningDataModule() {
-    if (!DM)
-        qFatal("The client window needs the data module");
-    return *DM;
-}
-
-} // namespace
-
-TFrmClAdd::TFrmClAdd(QWidget* parent)
-    : TFrmClAdd(RunningDataModule(), appSettings(), appPrompter(), parent) {}
-
-TFrmClAdd::TFrmClAdd(TDM& dm, Settings& settings, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), dm_(dm), settings_(settings), prompter_(prompter),
-      mode_(ClientEntryModeFrom(settings.EntryMode.trimmed())) {
+TFrmClAdd::TFrmClAdd(const EntryRequest& request, TDM& dm, Settings& settings, Prompter& prompter,
+                     QWidget* parent)
+    : QDialog(parent), dm_(dm), settings_(settings), prompter_(prompter), mode_(request.mode),
+      callerPosition_(request.callerPosition) {
     setObjectName(QStringLiteral("FrmClAdd"));
     setWindowTitle(QStringLiteral(" - Client Data Entry "));
     setModal(true);
     // No close box: the window closes through Save or Cancel only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    buildControls();
+    form_.build(this, dm_);
+    wireControls();
     FormCreate();
 }
 
 TFrmClAdd::~TFrmClAdd() = default;
-
-QString TFrmClAdd::lockedMessage() {
-    return QStringLiteral("This record is locked by another user\ntry again later\n");
-}
 
 int TFrmClAdd::exec() {
     if (!ready_)
@@ -133,333 +94,69 @@ int TFrmClAdd::exec() {
 
 // --- building
 
-void TFrmClAdd::buildControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(buildTopPanel());
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(0);
-    middle->addWidget(buildMainPanel(), 1);
-    middle->addWidget(buildSidePanel());
-    layout->addLayout(middle, 1);
-    layout->addWidget(buildButtonPanel());
-}
-
-QWidget* TFrmClAdd::buildTopPanel() {
-    topPanel_ = new QFrame(this);
-    topPanel_->setObjectName(QStringLiteral("PanelTop"));
-    auto* row = new QHBoxLayout(topPanel_);
-    row->addWidget(new QLabel(QStringLiteral("ID"), topPanel_));
-    idText_ = new QLabel(topPanel_);
-    idText_->setObjectName(QStringLiteral("LabelId"));
-    idText_->setMinimumWidth(90);
-    QFont bold = idText_->font();
-    bold.setBold(true);
-    idText_->setFont(bold);
-    row->addWidget(idText_);
-    id_ = new QLineEdit(topPanel_);
-    id_->setObjectName(QStringLiteral("DBEditId"));
-    id_->setMaxLength(ClientFieldLength(F("ID")));
-    id_->setMaximumWidth(110);
-    KeepCase(id_, Upper);
-    texts_.push_back({F("ID"), id_});
-    row->addWidget(id_);
-    row->addStretch(1);
-    return topPanel_;
-}
-
-QWidget* TFrmClAdd::buildMainPanel() {
-    fieldPanel_ = new QWidget(this);
-    fieldPanel_->setObjectName(QStringLiteral("PanelMain"));
-    auto* grid = new QGridLayout(fieldPanel_);
-    int row = 0;
-
-    auto lineEdit = [this](const char* name, const char* field) {
-        auto* edit = new QLineEdit(fieldPanel_);
-        edit->setObjectName(QString::fromLatin1(name));
-        edit->setMaxLength(ClientFieldLength(F(field)));
-        texts_.push_back({F(field), edit});
-        return edit;
-    };
-    auto label = [this](const char* text) {
-        return new QLabel(QString::fromLatin1(text), fieldPanel_);
-    };
-    auto dateField = [this](const char* name, const char* field, const char* caption) {
-        auto* date = new DateField(fieldPanel_);
-        date->setObjectName(QString::fromLatin1(name));
-        date->setDisplayFormat(settings_.ShortDateFormat.isEmpty()
-                                   ? DateFormatFor(settings_.DateFormat).shortFormat
-                                   : settings_.ShortDateFormat);
-        dates_.push_back({F(field), date, QString::fromLatin1(caption)});
-        return date;
-    };
-
-    surname_ = lineEdit("DBSurname", "SURNAME");
-    KeepCase(surname_, Upper);
-    name_ = lineEdit("wwDBEditName", "NAME");
+void TFrmClAdd::wireControls() {
+    KeepCase(form_.id, Upper);
+    KeepCase(form_.surname, Upper);
     const bool upperNam = settings_.UpperNam;
-    KeepCase(name_, [upperNam](const QString& t) { return GivenNameCase(t, upperNam); });
-    title_ = lineEdit("wwDBEdit1", "TITLE");
-    KeepCase(title_, UpperFirstLetter);
-    title_->setMaximumWidth(60);
-    grid->addWidget(label("Surname *"), row, 0);
-    grid->addWidget(surname_, row, 1);
-    grid->addWidget(label("Name *"), row, 2);
-    grid->addWidget(name_, row, 3);
-    grid->addWidget(label("Title"), row, 4);
-    grid->addWidget(title_, row, 5);
-    ++row;
+    KeepCase(form_.name, [upperNam](const QString& t) { return GivenNameCase(t, upperNam); });
+    KeepCase(form_.title, UpperFirstLetter);
+    KeepCase(form_.city, Upper);
+    KeepCase(form_.state->lineEdit(), Upper);
+    const QString dateFormat = settings_.ShortDateFormat.isEmpty()
+                                   ? DateFormatFor(settings_.DateFormat).shortFormat
+                                   : settings_.ShortDateFormat;
+    for (const auto& b : form_.dates)
+        b.date->setDisplayFormat(dateFormat);
 
-    sex_ = new QComboBox(fieldPanel_);
-    sex_->setObjectName(QStringLiteral("DBComboBoxSex"));
-    sex_->addItem(QStringLiteral("MALE"), QStringLiteral("M"));
-    sex_->addItem(QStringLiteral("FEMALE"), QStringLiteral("F"));
-    dob_ = dateField("DBEditDOB", "DOB", "Date of birth");
-    grid->addWidget(label("Sex *"), row, 0);
-    grid->addWidget(sex_, row, 1);
-    grid->addWidget(label("Date of birth *"), row, 2);
-    grid->addWidget(dob_, row, 3);
-    ++row;
-    grid->addWidget(label("Entered"), row, 0);
-    grid->addWidget(dateField("DBEditEntered", "ENTERED", "Entered"), row, 1);
-    grid->addWidget(label("Updated"), row, 2);
-    grid->addWidget(dateField("DBEditUpdated", "UPDATED", "Updated"), row, 3);
-    ++row;
+    findModel_ = new TableModel(
+        dm_.TableFind,
+        {TableColumn{fields::client::SURNAME, QStringLiteral("Existing Clients  Surname")},
+         TableColumn{fields::client::NAME, QStringLiteral("Name")},
+         TableColumn{fields::client::TITLE, QStringLiteral("Title")}},
+        this);
+    form_.findGrid->setModel(findModel_);
+    form_.findGrid->setColumnWidth(0, form_.findGrid->fontMetrics().averageCharWidth() * 20);
+    form_.findGrid->setColumnWidth(1, form_.findGrid->fontMetrics().averageCharWidth() * 14);
 
-    // Address block, with the existing clients beside it in add mode.
-    auto* address = new QGridLayout;
-    int a = 0;
-    address->addWidget(label("Street 1"), a, 0);
-    address->addWidget(lineEdit("DBEditStreet", "STREET"), a++, 1, 1, 3);
-    address->addWidget(label("Street 2"), a, 0);
-    address->addWidget(lineEdit("DBEditStreet2", "STREET2"), a++, 1, 1, 3);
-    auto* city = lineEdit("DBEditCity", "CITY");
-    KeepCase(city, Upper);
-    address->addWidget(label("Suburb"), a, 0);
-    address->addWidget(city, a++, 1, 1, 3);
-    state_ = new QComboBox(fieldPanel_);
-    state_->setObjectName(QStringLiteral("DBComboBoxState"));
-    state_->setEditable(true);
-    state_->setInsertPolicy(QComboBox::NoInsert);
-    state_->addItems({QStringLiteral("   "), QStringLiteral("ACT"), QStringLiteral("NSW"),
-                      QStringLiteral("NT"), QStringLiteral("QLD"), QStringLiteral("SA"),
-                      QStringLiteral("TAS"), QStringLiteral("VIC"), QStringLiteral("WA"),
-                      QStringLiteral("-NZ")});
-    state_->lineEdit()->setMaxLength(ClientFieldLength(F("STATE")));
-    KeepCase(state_->lineEdit(), Upper);
-    zip_ = lineEdit("DBEditZip", "ZIP");
-    address->addWidget(label("State *"), a, 0);
-    address->addWidget(state_, a, 1);
-    address->addWidget(label("Postcode"), a, 2);
-    address->addWidget(zip_, a++, 3);
-
-    findGrid_ = new QTableView(fieldPanel_);
-    findGrid_->setObjectName(QStringLiteral("DBGridFind"));
-    findModel_ =
-        new TableModel(dm_.TableFind,
-                       {TableColumn{F("SURNAME"), QStringLiteral("Existing Clients  Surname")},
-                        TableColumn{F("NAME"), QStringLiteral("Name")},
-                        TableColumn{F("TITLE"), QStringLiteral("Title")}},
-                       this);
-    findGrid_->setModel(findModel_);
-    findGrid_->setFocusPolicy(Qt::NoFocus);
-    findGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    findGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    findGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
-    findGrid_->verticalHeader()->hide();
-    findGrid_->verticalHeader()->setDefaultSectionSize(findGrid_->fontMetrics().height() + 4);
-    findGrid_->horizontalHeader()->setStretchLastSection(true);
-    findGrid_->setColumnWidth(0, 170);
-    findGrid_->setColumnWidth(1, 120);
-    findGrid_->setMinimumWidth(340);
-    auto* addressRow = new QHBoxLayout;
-    addressRow->addLayout(address, 1);
-    addressRow->addWidget(findGrid_);
-    grid->addLayout(addressRow, row++, 0, 1, 6);
-
-    grid->addWidget(label("Tel Home"), row, 0);
-    grid->addWidget(lineEdit("DBEditTelH", "TELH"), row, 1);
-    grid->addWidget(label("Tel Work"), row, 2);
-    grid->addWidget(lineEdit("DBEditTelW", "TELW"), row, 3);
-    grid->addWidget(label("Mobile"), row, 4);
-    grid->addWidget(lineEdit("DBEditMob", "MOB"), row++, 5);
-    grid->addWidget(label("Email"), row, 0);
-    grid->addWidget(lineEdit("DBEditEmail", "EMAIL"), row++, 1, 1, 5);
-
-    refType_ = new QComboBox(fieldPanel_);
-    refType_->setObjectName(QStringLiteral("DBComboRefType"));
-    refType_->setEditable(true);
-    refType_->setInsertPolicy(QComboBox::NoInsert);
-    refType_->addItems({QStringLiteral("Medicare"), QStringLiteral("DVA"),
-                        QStringLiteral("Centrelink"), QStringLiteral("Client No"),
-                        QStringLiteral("Workcover"), QStringLiteral("Insurance")});
-    refType_->lineEdit()->setMaxLength(ClientFieldLength(F("REFTYPE")));
-    grid->addWidget(label("Reference"), row, 0);
-    grid->addWidget(refType_, row, 1);
-    grid->addWidget(label("Reference No"), row, 2);
-    grid->addWidget(lineEdit("DBEditRefNo", "REFNO"), row++, 3);
-    grid->addWidget(label("Refered by"), row, 0);
-    grid->addWidget(lineEdit("DBEditRefBy", "REF_BY"), row, 1);
-    grid->addWidget(label("Occupation"), row, 2);
-    grid->addWidget(lineEdit("DBEditOccupation", "OCCUPATION"), row++, 3, 1, 3);
-
-    auto* history = new QGroupBox(QStringLiteral("History"), fieldPanel_);
-    auto* boxes = new QGridLayout(history);
-    const struct {
-        const char* name;
-        const char* field;
-        const char* caption;
-    } answers[] = {
-        {"DBCheckBoxExplosives", "EXPLOSIVES", "Exposure to gun fire"},
-        {"DBCheckBoxTrouble", "TROUBLE", "History of hearing trouble"},
-        {"DBCheckBoxReferred", "REFERRED", "Refered medically"},
-        {"DBCheckBoxHobbies", "HOBBIES", "Noisy Hobbies"},
-        {"DBCheckBoxPowerTools", "POWERTOOLS", "Use power tools"},
-        {"DBCheckBoxAntibiotic", "ANTIBIOTIC", "Exposure to childhood antibiotics"},
-        {"DBCheckBoxOther1", "OTHER1", ""},
-        {"DBCheckBoxOther2", "OTHER2", ""},
-        {"DBCheckBoxOther3", "OTHER3", ""},
-    };
-    int n = 0;
-    for (const auto& answer : answers) {
-        auto* box = new QCheckBox(QString::fromLatin1(answer.caption), history);
-        box->setObjectName(QString::fromLatin1(answer.name));
-        checks_.push_back({F(answer.field), box});
-        if (QByteArray(answer.field).startsWith("OTHER"))
-            questions_.push_back(box);
-        boxes->addWidget(box, n / 3, n % 3);
-        ++n;
-    }
-    grid->addWidget(history, row++, 0, 1, 6);
-
-    comment_ = new QPlainTextEdit(fieldPanel_);
-    comment_->setObjectName(QStringLiteral("DBMemoComment"));
-    comment_->setTabChangesFocus(true);
-    comment_->setMaximumHeight(comment_->fontMetrics().height() * 3 + 12);
-    connect(comment_, &QPlainTextEdit::textChanged, this, [this] {
+    QPlainTextEdit* comment = form_.comment;
+    connect(comment, &QPlainTextEdit::textChanged, this, [comment] {
         // One line of at most the field's width.
-        const QString text = comment_->toPlainText();
+        const QString text = comment->toPlainText();
         QString fitted = text;
         fitted.replace(u'\n', u' ');
-        fitted = fitted.left(ClientFieldLength(F("COMMENT")));
+        fitted = fitted.left(ClientFieldLength(fields::client::COMMENT));
         if (fitted == text)
             return;
-        const int at = comment_->textCursor().position();
-        const QSignalBlocker block(comment_);
-        comment_->setPlainText(fitted);
-        QTextCursor c = comment_->textCursor();
+        const int at = comment->textCursor().position();
+        const QSignalBlocker block(comment);
+        comment->setPlainText(fitted);
+        QTextCursor c = comment->textCursor();
         c.setPosition(std::min(at, static_cast<int>(fitted.size())));
-        comment_->setTextCursor(c);
+        comment->setTextCursor(c);
     });
-    spellCheck_ = new QPushButton(QStringLiteral("Spell check"), fieldPanel_);
-    spellCheck_->setObjectName(QStringLiteral("BtnSpell"));
-    spellCheck_->setAutoDefault(false);
-    connect(spellCheck_, &QPushButton::clicked, this, &TFrmClAdd::SpellCheckClick);
-    grid->addWidget(label("Comments"), row, 0, Qt::AlignTop);
-    grid->addWidget(comment_, row, 1, 1, 4);
-    grid->addWidget(spellCheck_, row++, 5, Qt::AlignTop);
-    grid->setRowStretch(row, 1);
-
-    connect(surname_, &QLineEdit::textEdited, this, &TFrmClAdd::DBSurnameChange);
-    connect(name_, &QLineEdit::editingFinished, this, &TFrmClAdd::wwDBEditNameExit);
-    connect(title_, &QLineEdit::editingFinished, this, &TFrmClAdd::wwDBEdit1Exit);
-    connect(zip_, &QLineEdit::textEdited, this, &TFrmClAdd::DBEditZipChange);
-    return fieldPanel_;
-}
-
-QWidget* TFrmClAdd::buildSidePanel() {
-    sidePanel_ = new QFrame(this);
-    sidePanel_->setObjectName(QStringLiteral("PanelSide"));
-    auto* grid = new QGridLayout(sidePanel_);
-    int row = 0;
-    status_ = new QComboBox(sidePanel_);
-    status_->setObjectName(QStringLiteral("DBComboBoxStatus"));
-    type_ = new QComboBox(sidePanel_);
-    type_->setObjectName(QStringLiteral("DBComboBoxType"));
-    grid->addWidget(new QLabel(QStringLiteral("Client Status *"), sidePanel_), row++, 0);
-    grid->addWidget(status_, row++, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Client type"), sidePanel_), row++, 0);
-    grid->addWidget(type_, row++, 0);
-
-    group_ = new LookupCombo(dm_.TableGroup,
-                             {TableColumn{F("GROUP"), QStringLiteral("Group")},
-                              TableColumn{F("COMMENT"), QStringLiteral("Description")}},
-                             sidePanel_);
-    group_->setObjectName(QStringLiteral("LookupGroup"));
-    group_->setMaxLength(ClientFieldLength(F("GROUP")));
-    grid->addWidget(new QLabel(QStringLiteral("Group"), sidePanel_), row++, 0);
-    grid->addWidget(group_, row++, 0);
-    site_ = new LookupCombo(dm_.TableSite,
-                            {TableColumn{F("SITE"), QStringLiteral("Site name")},
-                             TableColumn{F("SITE_ID"), QStringLiteral("Site ID")}},
-                            sidePanel_);
-    site_->setObjectName(QStringLiteral("DBLookupComboSite"));
-    site_->setMaxLength(ClientFieldLength(F("SITE")));
-    grid->addWidget(new QLabel(QStringLiteral("Site"), sidePanel_), row++, 0);
-    grid->addWidget(site_, row++, 0);
-
-    auto* recall = new QGroupBox(QStringLiteral("Recall"), sidePanel_);
-    recall->setObjectName(QStringLiteral("PanelRecall"));
-    auto* recallGrid = new QGridLayout(recall);
-    auto* recallYes = new QCheckBox(QStringLiteral("Recall"), recall);
-    recallYes->setObjectName(QStringLiteral("DBCheckBoxRecall"));
-    checks_.push_back({F("RECALL_YES"), recallYes});
-    auto* recallDate = new DateField(recall);
-    recallDate->setObjectName(QStringLiteral("DBEditRecallDate"));
-    recallDate->setDisplayFormat(settings_.ShortDateFormat.isEmpty()
-                                     ? DateFormatFor(settings_.DateFormat).shortFormat
-                                     : settings_.ShortDateFormat);
-    dates_.push_back({F("RECAL_DATE"), recallDate, QStringLiteral("Recall Date")});
-    recallWhy_ = new LookupCombo(
-        dm_.TableRecall, {TableColumn{F("REASON"), QStringLiteral("Recall reason")}}, recall);
-    recallWhy_->setObjectName(QStringLiteral("wwDBLookupCombo2"));
-    recallWhy_->setMaxLength(ClientFieldLength(F("RECALL_WHY")));
-    recallWhy_->setPickOnly(true);
-    connect(recallWhy_, &LookupCombo::aboutToShowList, this, &TFrmClAdd::RecallReasonDropDown);
-    recallGrid->addWidget(recallYes, 0, 0, 1, 2);
-    recallGrid->addWidget(new QLabel(QStringLiteral("Recall Date"), recall), 1, 0);
-    recallGrid->addWidget(recallDate, 1, 1);
-    recallGrid->addWidget(new QLabel(QStringLiteral("Recall Reason"), recall), 2, 0, 1, 2);
-    recallGrid->addWidget(recallWhy_, 3, 0, 1, 2);
-    grid->addWidget(recall, row++, 0);
-    grid->setRowStretch(row, 1);
-    sidePanel_->setMinimumWidth(220);
-    return sidePanel_;
-}
-
-QWidget* TFrmClAdd::buildButtonPanel() {
-    buttonPanel_ = new QFrame(this);
-    buttonPanel_->setObjectName(QStringLiteral("PanelButtons"));
-    auto* row = new QHBoxLayout(buttonPanel_);
-    row->addWidget(new QLabel(QStringLiteral("* = compulsory fields"), buttonPanel_));
-    row->addStretch(1);
-    save_ = new QPushButton(QStringLiteral("Save"), buttonPanel_);
-    save_->setObjectName(QStringLiteral("BtnSave"));
-    save_->setAutoDefault(false);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), buttonPanel_);
-    cancel_->setObjectName(QStringLiteral("BtnCancel"));
-    cancel_->setAutoDefault(false);
-    row->addWidget(save_);
-    row->addWidget(cancel_);
-    connect(save_, &QPushButton::clicked, this, &TFrmClAdd::BtnSaveClick);
-    connect(cancel_, &QPushButton::clicked, this, &TFrmClAdd::BtnCancelClick);
-    return buttonPanel_;
+    connect(form_.spellCheck, &QPushButton::clicked, this, &TFrmClAdd::SpellCheckClick);
+    connect(form_.surname, &QLineEdit::textEdited, this, &TFrmClAdd::DBSurnameChange);
+    connect(form_.name, &QLineEdit::editingFinished, this, &TFrmClAdd::wwDBEditNameExit);
+    connect(form_.title, &QLineEdit::editingFinished, this, &TFrmClAdd::wwDBEdit1Exit);
+    connect(form_.zip, &QLineEdit::textEdited, this, &TFrmClAdd::DBEditZipChange);
+    connect(form_.recallWhy, &LookupCombo::aboutToShowList, this, &TFrmClAdd::RecallReasonDropDown);
+    connect(form_.save, &QPushButton::clicked, this, &TFrmClAdd::BtnSaveClick);
+    connect(form_.cancel, &QPushButton::clicked, this, &TFrmClAdd::BtnCancelClick);
 }
 
 void TFrmClAdd::setCompulsory(QWidget* widget) {
     widget->setProperty("compulsory", true);
     QPalette pal = widget->palette();
-    pal.setColor(QPalette::Base, QColor(kCompulsoryColour));
-    pal.setColor(QPalette::Button, QColor(kCompulsoryColour));
+    pal.setColor(QPalette::Base, colours::Compulsory);
+    pal.setColor(QPalette::Button, colours::Compulsory);
     widget->setPalette(pal);
     if (auto* date = qobject_cast<DateField*>(widget))
         date->lineEdit()->setPalette(pal);
 }
 
 void TFrmClAdd::colourPanels() {
-    SetPanelColour(fieldPanel_, settings_.SchemeWindowColour);
-    for (QWidget* panel : {topPanel_, sidePanel_, buttonPanel_})
+    SetPanelColour(form_.fieldPanel, settings_.SchemeWindowColour);
+    for (QWidget* panel : {form_.topPanel, form_.sidePanel, form_.buttonPanel})
         SetPanelColour(panel, settings_.SchemeFormColour);
 }
 
@@ -467,31 +164,32 @@ void TFrmClAdd::colourPanels() {
 
 void TFrmClAdd::FormCreate() {
     colourPanels();
-    id_->setVisible(settings_.DebugMode);
-    for (QWidget* w : std::initializer_list<QWidget*>{surname_, name_, sex_, dob_, state_, status_})
+    form_.id->setVisible(settings_.DebugMode);
+    for (QWidget* w : std::initializer_list<QWidget*>{form_.surname, form_.name, form_.sex,
+                                                      form_.dob, form_.state, form_.status})
         setCompulsory(w);
 
     if (settings_.Spelling) {
         highlighter_ =
-            new SpellingHighlighter(comment_->document(), &ClientSpellChecker(settings_));
+            new SpellingHighlighter(form_.comment->document(), &ClientSpellChecker(settings_));
         highlighter_->setChecking(true);
     }
 
-    FillCodeCombo(status_, ClientStatusItems(settings_));
-    FillCodeCombo(type_, ClientTypeItems(settings_));
-    for (std::size_t i = 0; i < questions_.size(); ++i) {
+    FillCodeCombo(form_.status, ClientStatusItems(settings_));
+    FillCodeCombo(form_.type, ClientTypeItems(settings_));
+    for (std::size_t i = 0; i < form_.questions.size(); ++i) {
         const QString caption = settings_.Questions[i].trimmed();
-        questions_[i]->setText(caption);
-        questions_[i]->setVisible(!caption.isEmpty());
+        form_.questions[i]->setText(caption);
+        form_.questions[i]->setVisible(!caption.isEmpty());
     }
-    findGrid_->setVisible(mode_ == ClientEntryMode::Add);
+    form_.findGrid->setVisible(mode_ == ClientEntryMode::Add);
     dm_.TableRecall.setScope(QStringLiteral("Y"), QStringLiteral("Y"));
 
     switch (mode_) {
     case ClientEntryMode::Add:
         setWindowTitle(QStringLiteral("Add an Employee"));
         record_ = NewClientRecord(settings_, today());
-        dm_.TableFind.setActiveTag(F("NAME"));
+        dm_.TableFind.setActiveTag(tags::client::NAME);
         dm_.TableFind.first();
         ready_ = true;
         break;
@@ -499,18 +197,19 @@ void TFrmClAdd::FormCreate() {
         setWindowTitle(QStringLiteral("Change a Client"));
         ready_ = takeClient();
         if (ready_) {
-            remembered_ = {record_.text(F("SURNAME")), record_.text(F("NAME"))};
-            record_.setDate(F("UPDATED"), today());
+            remembered_ = {record_.text(fields::client::SURNAME),
+                           record_.text(fields::client::NAME)};
+            record_.setDate(fields::client::UPDATED, today());
         }
         break;
     case ClientEntryMode::View:
         setWindowTitle(QStringLiteral("View a Client"));
         ready_ = takeClient();
-        fieldPanel_->setEnabled(false);
-        sidePanel_->setEnabled(false);
-        id_->setReadOnly(true);
-        save_->hide();
-        cancel_->setText(QStringLiteral("Exit"));
+        form_.fieldPanel->setEnabled(false);
+        form_.sidePanel->setEnabled(false);
+        form_.id->setReadOnly(true);
+        form_.save->hide();
+        form_.cancel->setText(QStringLiteral("Exit"));
         break;
     }
     if (ready_)
@@ -529,7 +228,7 @@ bool TFrmClAdd::takeClient() {
     try {
         if (mode_ == ClientEntryMode::Change && !clients.lockRecord()) {
             prompter_.beep();
-            prompter_.inform(lockedMessage());
+            prompter_.inform(LockedByAnotherUserMessage());
             return false;
         }
         clients.goTo(clients.recNo()); // what is on disk now
@@ -542,47 +241,47 @@ bool TFrmClAdd::takeClient() {
 }
 
 void TFrmClAdd::fillControls(const ClientRecord& r) {
-    idText_->setText(r.text(F("ID")));
-    for (const auto& b : texts_)
+    form_.idText->setText(r.text(fields::client::ID));
+    for (const auto& b : form_.texts)
         b.edit->setText(r.text(b.field));
-    SelectCode(sex_, r.text(F("SEX")).toUpper());
-    SelectCode(status_, r.text(F("STATUS")));
-    SelectCode(type_, r.text(F("TYPE")));
-    state_->setEditText(r.text(F("STATE")));
-    refType_->setEditText(r.text(F("REFTYPE")));
-    group_->setValue(r.text(F("GROUP")));
-    site_->setValue(r.text(F("SITE")));
-    recallWhy_->setValue(r.text(F("RECALL_WHY")));
-    for (const auto& b : dates_)
+    SelectCode(form_.sex, r.text(fields::client::SEX).toUpper());
+    SelectCode(form_.status, r.text(fields::client::STATUS));
+    SelectCode(form_.type, r.text(fields::client::TYPE));
+    form_.state->setEditText(r.text(fields::client::STATE));
+    form_.refType->setEditText(r.text(fields::client::REFTYPE));
+    form_.group->setValue(r.text(fields::client::GROUP));
+    form_.site->setValue(r.text(fields::client::SITE));
+    form_.recallWhy->setValue(r.text(fields::client::RECALL_WHY));
+    for (const auto& b : form_.dates)
         b.date->setDate(r.date(b.field));
-    for (const auto& b : checks_)
+    for (const auto& b : form_.checks)
         b.box->setChecked(r.text(b.field) == QLatin1String("Y"));
-    comment_->setPlainText(r.text(F("COMMENT")));
+    form_.comment->setPlainText(r.text(fields::client::COMMENT));
 }
 
 ClientRecord TFrmClAdd::gatheredRecord() const {
     ClientRecord r = record_;
-    for (const auto& b : texts_)
+    for (const auto& b : form_.texts)
         r.setText(b.field, b.edit->text());
-    if (sex_->currentIndex() >= 0)
-        r.setText(F("SEX"), sex_->currentData().toString());
-    if (status_->currentIndex() >= 0)
-        r.setText(F("STATUS"), status_->currentData().toString());
-    if (type_->currentIndex() >= 0)
-        r.setText(F("TYPE"), type_->currentData().toString());
-    r.setText(F("STATE"), state_->currentText());
-    r.setText(F("REFTYPE"), refType_->currentText());
-    r.setText(F("GROUP"), group_->value());
-    r.setText(F("SITE"), site_->value());
-    r.setText(F("RECALL_WHY"), recallWhy_->value());
-    for (const auto& b : dates_)
+    if (form_.sex->currentIndex() >= 0)
+        r.setText(fields::client::SEX, form_.sex->currentData().toString());
+    if (form_.status->currentIndex() >= 0)
+        r.setText(fields::client::STATUS, form_.status->currentData().toString());
+    if (form_.type->currentIndex() >= 0)
+        r.setText(fields::client::TYPE, form_.type->currentData().toString());
+    r.setText(fields::client::STATE, form_.state->currentText());
+    r.setText(fields::client::REFTYPE, form_.refType->currentText());
+    r.setText(fields::client::GROUP, form_.group->value());
+    r.setText(fields::client::SITE, form_.site->value());
+    r.setText(fields::client::RECALL_WHY, form_.recallWhy->value());
+    for (const auto& b : form_.dates)
         r.setDate(b.field, b.date->date());
-    for (const auto& b : checks_) {
+    for (const auto& b : form_.checks) {
         // A field holding neither answer stays as it is until the box is used.
         if (b.box->isChecked() != (record_.text(b.field) == QLatin1String("Y")))
             r.setText(b.field, b.box->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
     }
-    r.setText(F("COMMENT"), comment_->toPlainText());
+    r.setText(fields::client::COMMENT, form_.comment->toPlainText());
     return r;
 }
 
@@ -590,8 +289,8 @@ void TFrmClAdd::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        move(settings_.CallerLeft, settings_.CallerTop);
-        surname_->setFocus();
+        move(callerPosition_);
+        form_.surname->setFocus();
     }
     live_ = ready_;
 }
@@ -599,14 +298,14 @@ void TFrmClAdd::showEvent(QShowEvent* event) {
 // --- live handlers
 
 void TFrmClAdd::DBSurnameChange(const QString& text) {
-    if (!live_ || !FollowTypedSurname(dm_.TableFind, text) || !findGrid_->isVisible())
+    if (!live_ || !FollowTypedSurname(dm_.TableFind, text) || !form_.findGrid->isVisible())
         return;
     // The list starts at the nearest name.
     if (findModel_->rowCount() == 0 && findModel_->canFetchMore({}))
         findModel_->fetchMore({});
     if (findModel_->rowCount() > 0)
-        findGrid_->selectRow(0);
-    findGrid_->scrollToTop();
+        form_.findGrid->selectRow(0);
+    form_.findGrid->scrollToTop();
 }
 
 void TFrmClAdd::wwDBEditNameExit() {
@@ -614,23 +313,23 @@ void TFrmClAdd::wwDBEditNameExit() {
         return;
     live_ = false;
     const GivenNameOutcome outcome =
-        ReviewGivenName(surname_->text(), name_->text(), dm_.TableFind, prompter_);
+        ReviewGivenName(form_.surname->text(), form_.name->text(), dm_.TableFind, prompter_);
     if (outcome == GivenNameOutcome::Abandon) {
         goToExistingClient();
         closeWindow(QDialog::Rejected);
         return;
     }
-    findGrid_->hide();
+    form_.findGrid->hide();
     live_ = true;
 }
 
 void TFrmClAdd::wwDBEdit1Exit() {
     if (!live_)
         return;
-    findGrid_->hide();
-    const QString sex = SexForTitle(title_->text());
+    form_.findGrid->hide();
+    const QString sex = SexForTitle(form_.title->text());
     if (!sex.isEmpty())
-        SelectCode(sex_, sex);
+        SelectCode(form_.sex, sex);
 }
 
 void TFrmClAdd::DBEditZipChange(const QString& text) {
@@ -638,7 +337,7 @@ void TFrmClAdd::DBEditZipChange(const QString& text) {
         return;
     const QString state = StateForPostcode(text);
     if (!state.isEmpty())
-        state_->setEditText(state);
+        form_.state->setEditText(state);
 }
 
 void TFrmClAdd::RecallReasonDropDown() {
@@ -647,9 +346,10 @@ void TFrmClAdd::RecallReasonDropDown() {
 }
 
 void TFrmClAdd::SpellCheckClick() {
-    SpellCheckDialog dialog(comment_->document(), &ClientSpellChecker(settings_), prompter_, this);
+    SpellCheckDialog dialog(form_.comment->document(), &ClientSpellChecker(settings_), prompter_,
+                            this);
     connect(&dialog, &SpellCheckDialog::wordSelected, this,
-            [this](const QTextCursor& cursor) { comment_->setTextCursor(cursor); });
+            [this](const QTextCursor& cursor) { form_.comment->setTextCursor(cursor); });
     if (dialog.start())
         dialog.exec();
 }
@@ -659,15 +359,15 @@ void TFrmClAdd::SpellCheckClick() {
 QWidget* TFrmClAdd::focusTarget(ClientFocus focus) const {
     switch (focus) {
     case ClientFocus::Surname:
-        return surname_;
+        return form_.surname;
     case ClientFocus::Sex:
-        return sex_;
+        return form_.sex;
     case ClientFocus::DateOfBirth:
-        return dob_;
+        return form_.dob;
     case ClientFocus::Status:
-        return status_;
+        return form_.status;
     case ClientFocus::Type:
-        return type_;
+        return form_.type;
     case ClientFocus::None:
         break;
     }
@@ -680,7 +380,7 @@ void TFrmClAdd::BtnSaveClick() {
     live_ = false;
     const auto resume = qScopeGuard([this] { live_ = !closing_; });
 
-    for (const auto& b : dates_) {
+    for (const auto& b : form_.dates) {
         if (!b.date->hasValidText()) {
             prompter_.beep();
             prompter_.error(QStringLiteral("%1 is not a valid date").arg(b.caption));
@@ -707,14 +407,14 @@ void TFrmClAdd::BtnSaveClick() {
         break;
     }
     if (review.restoreNames) {
-        record.setText(F("SURNAME"), remembered_.surname);
-        record.setText(F("NAME"), remembered_.givenName);
-        surname_->setText(remembered_.surname);
-        name_->setText(remembered_.givenName);
+        record.setText(fields::client::SURNAME, remembered_.surname);
+        record.setText(fields::client::NAME, remembered_.givenName);
+        form_.surname->setText(remembered_.surname);
+        form_.name->setText(remembered_.givenName);
     }
     try {
         const StoredClient stored = StoreClient(dm_, mode_, record);
-        idText_->setText(stored.id);
+        form_.idText->setText(stored.id);
     } catch (const DataError& e) {
         prompter_.beep();
         prompter_.error(e.message());

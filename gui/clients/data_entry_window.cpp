@@ -1,16 +1,16 @@
 #include "gui/clients/data_entry_window.h"
 
 #include "core/app/clock.h"
-#include "core/app/passwords.h"
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/audiometry/audiogram_chart.h"
 #include "core/audiometry/test_codes.h"
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/threshold_set.h"
+#include "core/clients/client_actions.h"
 #include "core/clients/client_codes.h"
-#include "core/clients/client_id.h"
 #include "core/data/data_module.h"
+#include "core/data/named_colours.h"
 #include "core/data/table_model.h"
 #include "core/reports/audiogram_report.h"
 #include "core/reports/data_test_table.h"
@@ -23,21 +23,21 @@
 #include "gui/clients/client_entry_window.h"
 #include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
+#include "gui/data/form_helpers.h"
 #include "gui/reports/print_panel.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFormLayout>
-#include <QGridLayout>
-#include <QHBoxLayout>
+#include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
@@ -48,48 +48,17 @@ namespace zentora::gui {
 
 namespace {
 
+namespace cf = fields::client;
+namespace tf = fields::test;
+
 int g_page = TFrmDataIn::ClientPage;
 int g_subPage = TFrmDataIn::HearingTestPage;
 
 const QString kWindowKey = QStringLiteral("DataIn");
-constexpr int kMinWidth = 790;
-constexpr int kMinHeight = 560;
-
-const QStringList kFrequencyCaptions = {
-    QStringLiteral("125"), QStringLiteral("250"),  QStringLiteral("500"), QStringLiteral("750"),
-    QStringLiteral("1k"),  QStringLiteral("1.5k"), QStringLiteral("2k"),  QStringLiteral("3k"),
-    QStringLiteral("4k"),  QStringLiteral("6k"),   QStringLiteral("8k")};
-
-QString str(const char* text) {
-    return QString::fromLatin1(text);
-}
-
-void fillBackground(QWidget* widget, const QColor& colour) {
-    if (!colour.isValid())
-        return;
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, colour);
-    widget->setPalette(p);
-    widget->setAutoFillBackground(true);
-}
-
-QLineEdit* displayBox(int chars = 0) {
-    auto* box = new QLineEdit;
-    box->setReadOnly(true);
-    box->setEnabled(false);
-    if (chars > 0)
-        box->setMaximumWidth(box->fontMetrics().averageCharWidth() * chars + 12);
-    return box;
-}
-
-QCheckBox* displayCheck(const QString& caption) {
-    auto* box = new QCheckBox(caption);
-    box->setEnabled(false);
-    return box;
-}
+constexpr QSize kMinimumSize(790, 560);
 
 // The ear pictures and the tag picture are drawn here rather than shipped as artwork.
-QPixmap earPicture(bool normal) {
+QPixmap EarPicture(bool normal) {
     QPixmap pixmap(28, 28);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -108,7 +77,7 @@ QPixmap earPicture(bool normal) {
     return pixmap;
 }
 
-QPixmap tagPicture() {
+QPixmap TagIndicatorPicture() {
     QPixmap pixmap(20, 20);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
@@ -122,57 +91,35 @@ QPixmap tagPicture() {
     return pixmap;
 }
 
-int codeIndex(const QComboBox* combo, const QString& code) {
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemData(i).toString() == code)
-            return i;
-    return -1;
-}
-
-// A code the list does not hold still shows, as the stored text.
-void showCode(QComboBox* combo, const QString& code) {
-    const int index = codeIndex(combo, code);
-    combo->setCurrentIndex(index);
-    combo->setPlaceholderText(index < 0 ? code : QString());
-}
-
-// Display-only controls are disabled; their text stays as readable as an enabled one's.
-void keepDisabledTextReadable(QWidget* page) {
-    QPalette p = page->palette();
-    for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, p.color(QPalette::Active, role));
-    page->setPalette(p);
-}
-
-void addCodeItems(QComboBox* combo, const std::vector<CodeItem>& items) {
-    for (const auto& item : items)
-        combo->addItem(item.caption, item.code);
-}
-
 // Client grid columns: field, width in characters, title.
 struct ClientColumn {
-    const char* field;
+    const QString& field;
     int width;
     const char* title;
 };
 const ClientColumn kClientColumns[] = {
-    {"TITLE", 4, "Title"},
-    {"SURNAME", 18, "Surname"},
-    {"NAME", 18, "Name"},
-    {"STATUS", 6, "Status"},
-    {"clienttype", 10, "Client type"},
-    {"GROUP", 12, "Group"},
-    {"MOB", 13, "Mobile"},
-    {"TELH", 13, "Home phone"},
-    {"RECALL_YES", 1, "Recall"},
-    {"RECAL_DATE", 10, "Recall date"},
-    {"RECALL_WHY", 25, "Recall reason"},
-    {"CITY", 25, "Surburb"},
-    {"STREET", 40, "Street"},
-    {"STATE", 10, "State"},
+    {cf::TITLE, 4, "Title"},
+    {cf::SURNAME, 18, "Surname"},
+    {cf::NAME, 18, "Name"},
+    {cf::STATUS, 6, "Status"},
+    {cf::clienttype, 10, "Client type"},
+    {cf::GROUP, 12, "Group"},
+    {cf::MOB, 13, "Mobile"},
+    {cf::TELH, 13, "Home phone"},
+    {cf::RECALL_YES, 1, "Recall"},
+    {cf::RECAL_DATE, 10, "Recall date"},
+    {cf::RECALL_WHY, 25, "Recall reason"},
+    {cf::CITY, 25, "Surburb"},
+    {cf::STREET, 40, "Street"},
+    {cf::STATE, 10, "State"},
 };
 
-// Keeps the busy cursor and hidden panels for the time another window is open.
+bool IsClientDate(const QString& field) {
+    return field == cf::DOB || field == cf::ENTERED || field == cf::UPDATED ||
+           field == cf::RECAL_DATE;
+}
+
+// Keeps the busy cursor and the hidden button panel for the time another window is open.
 class EntryScope {
 public:
     explicit EntryScope(QWidget* panel) : panel_(panel) {
@@ -185,7 +132,7 @@ public:
     }
     EntryScope(const EntryScope&) = delete;
     EntryScope& operator=(const EntryScope&) = delete;
-    // The opened window takes the normal cursor while it is up.
+    // The opened window, or a question, takes the normal cursor while it is up.
     static void idle() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
     static void busy() { QApplication::restoreOverrideCursor(); }
 
@@ -195,84 +142,42 @@ private:
 
 } // namespace
 
-TFrmDataIn::TFrmDataIn(Settings& settings, TDM& dm, Prompter& prompter, QWidget* parent)
+TFrmDataIn::TFrmDataIn(const EntryRequest& request, TDM& dm, Settings& settings, Prompter& prompter,
+                       QWidget* parent)
     : QDialog(parent), settings_(settings), dm_(dm), prompter_(prompter) {
     setWindowTitle(QStringLiteral(" - Client and Test data"));
     setObjectName(QStringLiteral("FrmDataIn"));
-    setMinimumSize(kMinWidth, kMinHeight);
+    form_.build(this);
+    printPanel_ = new PrintPanel(settings_, this);
+    printPanel_->setObjectName(QStringLiteral("PanelPrntest"));
+    printPanel_->hide();
+    form_.printSlot->addWidget(printPanel_);
+    form_.tagPicture->setPixmap(TagIndicatorPicture());
+    form_.surnameSearch->setMaxLength(kSearchFieldLength);
+    form_.nameSearch->setMaxLength(kSearchFieldLength);
+    for (const auto& entry : ClientOrders())
+        form_.order->addItem(entry.choice);
+    form_.order->addItem(QString());
+    FillCodeCombo(form_.stimulus, stimulusCodes());
+    for (auto* combo : form_.otoscopy)
+        FillCodeCombo(combo, otoscopyCodes());
+    form_.chart->setChartSettings(chartSettingsFrom(settings_));
+    KeepDisabledTextReadable(form_.clientPage);
+    KeepDisabledTextReadable(form_.testPage);
+    // Nothing is squeezed below what it needs; the design's size is the least.
+    setMinimumSize(layout()->minimumSize().expandedTo(kMinimumSize));
 
-    auto* top = new QVBoxLayout(this);
-    top->setContentsMargins(4, 4, 4, 4);
-    top->setSpacing(4);
-
-    // Upper half: the client grid and the right-hand panel.
-    auto* upper = new QHBoxLayout;
-    clientGrid_ = new DataGrid;
-    clientGrid_->setObjectName(QStringLiteral("DBGridClient"));
-    upper->addWidget(clientGrid_, 1);
-    rightPanel_ = new QFrame;
-    rightPanel_->setObjectName(QStringLiteral("PanelRight"));
-    rightPanel_->setFrameShape(QFrame::StyledPanel);
-    buildRightPanel(rightPanel_);
-    upper->addWidget(rightPanel_);
-    top->addLayout(upper, 1);
-
-    // Lower half: the two pages and the buttons under them.
-    pages_ = new QTabWidget;
-    pages_->setObjectName(QStringLiteral("PageControl"));
-    clientPage_ = buildClientPage();
-    testPage_ = buildTestPage();
-    keepDisabledTextReadable(clientPage_);
-    keepDisabledTextReadable(testPage_);
-    pages_->addTab(clientPage_, QStringLiteral("Client"));
-    pages_->addTab(testPage_, QStringLiteral("Test"));
-    top->addWidget(pages_, 1);
-
-    buttonPanel_ = new QFrame;
-    buttonPanel_->setObjectName(QStringLiteral("PanelButtons"));
-    auto* buttons = new QHBoxLayout(buttonPanel_);
-    buttons->setContentsMargins(4, 2, 4, 2);
-    add_ = new QPushButton(QStringLiteral("Add"));
-    edit_ = new QPushButton(QStringLiteral("Edit"));
-    del_ = new QPushButton(QStringLiteral("Del / Undel"));
-    print_ = new QPushButton(QStringLiteral("Print"));
-    for (auto* b : {add_, edit_, del_, print_}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    buttons->addStretch();
-    top->addWidget(buttonPanel_);
-    buildPrintPanel();
-
-    connect(add_, &QPushButton::clicked, this, &TFrmDataIn::BtnAddClick);
-    connect(edit_, &QPushButton::clicked, this, &TFrmDataIn::BtnEditClick);
-    connect(del_, &QPushButton::clicked, this, &TFrmDataIn::BtnDelClick);
-    connect(print_, &QPushButton::clicked, this, &TFrmDataIn::BtnPrintClick);
-    connect(pages_, &QTabWidget::currentChanged, this, &TFrmDataIn::pageChanged);
-    connect(testPages_, &QTabWidget::currentChanged, this, [](int index) {
-        if (index >= 0)
-            g_subPage = index;
-    });
-
-    // Geometry: stored size and place, else the defaults beside the opener.
-    QSize size = LoadWindowSize(settings_.WorkstationIniPath, kWindowKey);
-    if (size.width() <= 0 || size.height() <= 0)
-        size = QSize(790, 560);
-    resize(size.expandedTo(QSize(kMinWidth, kMinHeight)));
-    QPoint at = LoadWindowPosition(settings_.WorkstationIniPath, kWindowKey);
-    if (at.isNull())
-        at = QPoint(settings_.CallerLeft, settings_.CallerTop);
-    move(at);
-
+    placeWindow(request);
     dm_.ShowClientTypeName = true;
     dm_.ShowTestClientName = false;
     applyColours();
     fillCombos();
+    connectControls();
     openTables();
 
-    pages_->setCurrentIndex(g_page);
-    testPages_->setCurrentIndex(g_subPage);
-    pageChanged(pages_->currentIndex());
+    form_.pages->setCurrentIndex(g_page);
+    form_.testPages->setCurrentIndex(g_subPage);
+    pageChanged(form_.pages->currentIndex());
 }
 
 TFrmDataIn::~TFrmDataIn() {
@@ -294,457 +199,103 @@ void TFrmDataIn::forgetPages() {
 
 // --- building ----------------------------------------------------------------------------
 
-void TFrmDataIn::buildRightPanel(QWidget* panel) {
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(3);
+// The stored size and place, else the design's size beside the opener.
+void TFrmDataIn::placeWindow(const EntryRequest& request) {
+    QSize size = LoadWindowSize(settings_.WorkstationIniPath, kWindowKey);
+    if (size.width() <= 0 || size.height() <= 0)
+        size = kMinimumSize;
+    resize(size.expandedTo(minimumSize()));
+    QPoint at = LoadWindowPosition(settings_.WorkstationIniPath, kWindowKey);
+    if (at.isNull())
+        at = request.callerPosition;
+    move(at);
+}
 
-    surnameLabel_ = new QLabel(QStringLiteral("Surname"));
-    surnameSearch_ = new QLineEdit;
-    surnameSearch_->setObjectName(QStringLiteral("EditSurname"));
-    surnameSearch_->setMaxLength(kSearchFieldLength);
-    nameLabel_ = new QLabel(QStringLiteral("Name"));
-    nameSearch_ = new QLineEdit;
-    nameSearch_->setObjectName(QStringLiteral("EditName"));
-    nameSearch_->setMaxLength(kSearchFieldLength);
-    searchButton_ = new QPushButton(QStringLiteral("Search   "));
-    // "Not Found" shows here instead of in a message box, which would take the next key typed.
-    notFound_ = new QLabel(QStringLiteral("Not Found"));
-    notFound_->setObjectName(QStringLiteral("LblNotFound"));
-    QPalette warning = notFound_->palette();
-    warning.setColor(QPalette::WindowText, Qt::red);
-    notFound_->setPalette(warning);
-    QSizePolicy keepRoom = notFound_->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    notFound_->setSizePolicy(keepRoom);
-    notFound_->hide();
-    order_ = new QComboBox;
-    order_->setObjectName(QStringLiteral("cboSequence"));
-    for (const auto& entry : ClientOrders())
-        order_->addItem(entry.choice);
-    order_->addItem(QString());
-
-    tagIndicator1_ = new QLabel(QStringLiteral("&TAGGED"));
-    tagIndicator2_ = new QLabel(QStringLiteral("&TAGGED"));
-    for (auto* indicator : {tagIndicator1_, tagIndicator2_}) {
-        indicator->setFrameShape(QFrame::Panel);
-        indicator->setFrameShadow(QFrame::Sunken);
-        indicator->setAlignment(Qt::AlignCenter);
-        indicator->setTextFormat(Qt::PlainText);
-        fillBackground(indicator, QColor(255, 255, 160));
-    }
-    tagPicture_ = new QLabel;
-    tagPicture_->setPixmap(tagPicture());
-
-    tagButton_ = new QPushButton(QStringLiteral("Tag     "));
-    labelsButton_ = new QPushButton(QStringLiteral("Labels  "));
-    exitButton_ = new QPushButton(QStringLiteral("Exit   "));
-    for (auto* b : {searchButton_, tagButton_, labelsButton_, exitButton_})
-        b->setAutoDefault(false);
-
-    layout->addWidget(surnameLabel_);
-    layout->addWidget(surnameSearch_);
-    layout->addWidget(nameLabel_);
-    layout->addWidget(nameSearch_);
-    layout->addWidget(notFound_);
-    layout->addWidget(searchButton_);
-    layout->addWidget(new QLabel(QStringLiteral("Order")));
-    layout->addWidget(order_);
-    auto* tagRow = new QHBoxLayout;
-    tagRow->addWidget(tagPicture_);
-    tagRow->addWidget(tagIndicator1_, 1);
-    layout->addLayout(tagRow);
-    layout->addWidget(tagIndicator2_);
-    layout->addStretch();
-    layout->addWidget(tagButton_);
-    layout->addWidget(labelsButton_);
-    layout->addWidget(exitButton_);
-
-    // The tag panel lies over the top of the right-hand panel while it is open.
-    tagPanel_ = new QFrame(this);
-    tagPanel_->setObjectName(QStringLiteral("PanelGetTag"));
-    tagPanel_->setFrameShape(QFrame::Box);
-    fillBackground(tagPanel_, QColor(255, 255, 200));
-    auto* tags = new QVBoxLayout(tagPanel_);
-    tags->addWidget(new QLabel(QStringLiteral("Select a Tag 1")));
-    tag1_ = new QComboBox;
-    tags->addWidget(tag1_);
-    tags->addWidget(new QLabel(QStringLiteral("Select a Tag 2")));
-    tag2_ = new QComboBox;
-    tags->addWidget(tag2_);
-    tags->addWidget(new QLabel(QStringLiteral("You can select either or both tags")));
-    auto* tagClose = new QPushButton(QStringLiteral("Close"));
-    tagClose->setAutoDefault(false);
-    tags->addWidget(tagClose);
-    tagPanel_->hide();
-
-    connect(surnameSearch_, &QLineEdit::textEdited, this, &TFrmDataIn::surnameTyped);
-    connect(nameSearch_, &QLineEdit::textEdited, this, &TFrmDataIn::nameTyped);
-    connect(searchButton_, &QPushButton::clicked, this, &TFrmDataIn::BtnSearchClick);
-    connect(order_, &QComboBox::activated, this, &TFrmDataIn::orderChosen);
-    connect(tagButton_, &QPushButton::clicked, this, &TFrmDataIn::BtnTagClick);
-    connect(labelsButton_, &QPushButton::clicked, this, [this] {
+void TFrmDataIn::connectControls() {
+    const DataEntryForm& f = form_;
+    connect(f.add, &QPushButton::clicked, this, &TFrmDataIn::BtnAddClick);
+    connect(f.edit, &QPushButton::clicked, this, &TFrmDataIn::BtnEditClick);
+    connect(f.del, &QPushButton::clicked, this, &TFrmDataIn::BtnDelClick);
+    connect(f.print, &QPushButton::clicked, this, &TFrmDataIn::BtnPrintClick);
+    connect(f.pages, &QTabWidget::currentChanged, this, &TFrmDataIn::pageChanged);
+    connect(f.testPages, &QTabWidget::currentChanged, this, [](int index) {
+        if (index >= 0)
+            g_subPage = index;
+    });
+    connect(f.surnameSearch, &QLineEdit::textEdited, this, &TFrmDataIn::surnameTyped);
+    connect(f.nameSearch, &QLineEdit::textEdited, this, &TFrmDataIn::nameTyped);
+    connect(f.searchButton, &QPushButton::clicked, this, &TFrmDataIn::BtnSearchClick);
+    connect(f.order, &QComboBox::activated, this, &TFrmDataIn::orderChosen);
+    connect(f.tagButton, &QPushButton::clicked, this, &TFrmDataIn::BtnTagClick);
+    connect(f.labelsButton, &QPushButton::clicked, this, [this] {
         settings_.CallerMode = QStringLiteral("C");
         OpenRegisteredWindow(QStringLiteral("CustomLabels"), this);
     });
-    connect(exitButton_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(tag1_, &QComboBox::activated, this, &TFrmDataIn::tagChosen);
-    connect(tag2_, &QComboBox::activated, this, &TFrmDataIn::tagChosen);
-    connect(tagClose, &QPushButton::clicked, this, &TFrmDataIn::closeTagPanel);
-}
-
-QWidget* TFrmDataIn::buildClientPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabClient"));
-    auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-
-    auto* left = new QGridLayout;
-    clientSurname_ = new QLabel;
-    clientName_ = new QLabel;
-    for (auto* big : {clientSurname_, clientName_}) {
-        QFont font = big->font();
-        font.setPointSizeF(font.pointSizeF() * 1.5);
-        font.setBold(true);
-        big->setFont(font);
-        big->setTextFormat(Qt::PlainText);
-    }
-    left->addWidget(clientSurname_, 0, 0, 1, 2);
-    left->addWidget(clientName_, 0, 2, 1, 2);
-    struct Entry {
-        const char* field;
-        const char* caption;
-        int row, column, chars;
-    };
-    const Entry entries[] = {
-        {"STREET", "Street 1", 1, 0, 0},       {"STREET2", "Street 2", 2, 0, 0},
-        {"CITY", "Suburb", 3, 0, 0},           {"STATE", "State", 4, 0, 6},
-        {"ZIP", "Postcode", 5, 0, 8},          {"TELH", "Tel Home", 1, 2, 0},
-        {"TELW", "Tel Work", 2, 2, 0},         {"MOB", "Mobile", 3, 2, 0},
-        {"EMAIL", "Email", 4, 2, 0},           {"DOB", "Date of birth", 5, 2, 10},
-        {"ENTERED", "Entered", 6, 0, 10},      {"UPDATED", "Updated", 6, 2, 10},
-        {"OCCUPATION", "Occupation", 7, 0, 0}, {"REF_BY", "Refered by", 7, 2, 0},
-        {"REFTYPE", "Reference", 8, 0, 0},     {"REFNO", "Reference No", 8, 2, 0},
-        {"GROUP", "Group", 9, 0, 0},
-    };
-    for (const auto& e : entries) {
-        auto* box = displayBox(e.chars);
-        clientFields_[str(e.field)] = box;
-        left->addWidget(new QLabel(str(e.caption)), e.row, e.column);
-        left->addWidget(box, e.row, e.column + 1);
-    }
-    sexWord_ = displayBox(8);
-    left->addWidget(new QLabel(QStringLiteral("Sex")), 9, 2);
-    left->addWidget(sexWord_, 9, 3);
-    layout->addLayout(left, 3);
-
-    auto* right = new QVBoxLayout;
-    auto* recall = new QFrame;
-    recall->setFrameShape(QFrame::StyledPanel);
-    auto* recallLayout = new QFormLayout(recall);
-    clientChecks_[QStringLiteral("RECALL_YES")] = displayCheck(QStringLiteral("Recall"));
-    recallLayout->addRow(clientChecks_[QStringLiteral("RECALL_YES")]);
-    clientFields_[QStringLiteral("RECAL_DATE")] = displayBox(10);
-    recallLayout->addRow(QStringLiteral("Recall Date"),
-                         clientFields_[QStringLiteral("RECAL_DATE")]);
-    clientFields_[QStringLiteral("RECALL_WHY")] = displayBox();
-    recallLayout->addRow(QStringLiteral("Recall Reason"),
-                         clientFields_[QStringLiteral("RECALL_WHY")]);
-    right->addWidget(recall);
-
-    historyPanel_ = new QFrame;
-    historyPanel_->setFrameShape(QFrame::StyledPanel);
-    auto* history = new QGridLayout(historyPanel_);
-    const std::pair<const char*, const char*> checks[] = {
-        {"HOBBIES", "Noisy hobbies"},
-        {"POWERTOOLS", "Use Power tools"},
-        {"EXPLOSIVES", "Exposure to gun fire"},
-        {"TROUBLE", "History of hearing trouble"},
-        {"ANTIBIOTIC", "Exposure to childhood antibiotics"},
-        {"REFERRED", "Referred medically"},
-        {"OTHER1", ""},
-        {"OTHER2", ""},
-        {"OTHER3", ""},
-    };
-    int n = 0;
-    for (const auto& [field, caption] : checks) {
-        auto* box = displayCheck(str(caption));
-        clientChecks_[str(field)] = box;
-        history->addWidget(box, n % 5, n / 5);
-        ++n;
-    }
-    right->addWidget(historyPanel_);
-    clientComment_ = new QTextEdit;
-    clientComment_->setReadOnly(true);
-    clientComment_->setEnabled(false);
-    clientComment_->setAcceptRichText(false);
-    clientComment_->setMaximumHeight(48);
-    right->addWidget(clientComment_);
-    layout->addLayout(right, 2);
-    return page;
-}
-
-QWidget* TFrmDataIn::buildTestPage() {
-    auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("TabTest"));
-    auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(4, 4, 4, 4);
-
-    auto* left = new QVBoxLayout;
-    testGrid_ = new DataGrid;
-    testGrid_->setObjectName(QStringLiteral("DbGridTest"));
-    testGrid_->setMaximumWidth(testGrid_->fontMetrics().averageCharWidth() * 14 + 40);
-    left->addWidget(testGrid_, 1);
-    lossPanel_ = new QFrame;
-    lossPanel_->setFrameShape(QFrame::StyledPanel);
-    auto* loss = new QFormLayout(lossPanel_);
-    loss->setContentsMargins(4, 2, 4, 2);
-    for (const auto& [field, caption] :
-         {std::pair{"PER_LEFT", "% Left"}, std::pair{"PER_RIGHT", "% Right"},
-          std::pair{"BINAURAL", "Binaural"}}) {
-        auto* box = displayBox(6);
-        testFields_[str(field)] = box;
-        loss->addRow(str(caption), box);
-    }
-    left->addWidget(lossPanel_);
-    layout->addLayout(left);
-
-    testPages_ = new QTabWidget;
-    testPages_->setObjectName(QStringLiteral("PageControlTest"));
-    testPages_->addTab(buildHearingTestPage(), QStringLiteral("Hearing Test   "));
-    testPages_->addTab(buildQuestionsPage(), QStringLiteral("Questions"));
-    testPages_->addTab(buildInterpretationPage(), QStringLiteral("Interpretation"));
-    layout->addWidget(testPages_, 1);
-    return page;
-}
-
-QWidget* TFrmDataIn::buildHearingTestPage() {
-    auto* page = new QWidget;
-    auto* layout = new QHBoxLayout(page);
-    layout->setContentsMargins(2, 2, 2, 2);
-
-    auto* details = new QVBoxLayout;
-    auto* head = new QGridLayout;
-    auto addField = [&](const char* field, const char* caption, int row, int column, int chars) {
-        auto* box = displayBox(chars);
-        testFields_[str(field)] = box;
-        head->addWidget(new QLabel(str(caption)), row, column);
-        head->addWidget(box, row, column + 1);
-    };
-    addField("DATETEST", "Test date", 0, 0, 10);
-    addField("TESTER", "Tester", 0, 2, 0);
-    addField("SITE", "Site", 1, 0, 0);
-    addField("AIRHL", "Unit", 1, 2, 4);
-    testType_ = new QComboBox;
-    testType_->setEnabled(false);
-    head->addWidget(new QLabel(QStringLiteral("Test type")), 2, 0);
-    head->addWidget(testType_, 2, 1);
-    stimulus_ = new QComboBox;
-    stimulus_->setEnabled(false);
-    addCodeItems(stimulus_, stimulusCodes());
-    head->addWidget(new QLabel(QStringLiteral("Stimulus")), 2, 2);
-    head->addWidget(stimulus_, 2, 3);
-    details->addLayout(head);
-
-    // Thresholds: a row of boxes per ear and conduction, a masking mark under each box.
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(1);
-    grid->setVerticalSpacing(0);
-    for (int f = 0; f < kEarFrequencyCount; ++f) {
-        auto* caption = new QLabel(kFrequencyCaptions[f]);
-        caption->setAlignment(Qt::AlignCenter);
-        grid->addWidget(caption, 0, f + 1);
-    }
-    auto thresholdBox = [] {
-        auto* box = displayBox(3);
-        box->setAlignment(Qt::AlignRight);
-        return box;
-    };
-    auto maskMark = [] {
-        auto* mark = new QLabel;
-        mark->setAlignment(Qt::AlignCenter);
-        QPalette p = mark->palette();
-        p.setColor(QPalette::WindowText, Qt::red);
-        mark->setPalette(p);
-        return mark;
-    };
-    const char* rowCaptions[] = {"Air L", "Air R", "Bone L", "Bone R"};
-    for (int ear = 0; ear < 2; ++ear) {
-        const int row = 1 + ear * 2;
-        grid->addWidget(new QLabel(str(rowCaptions[ear])), row, 0);
-        for (int f = 0; f < kEarFrequencyCount; ++f) {
-            air_[ear][f] = thresholdBox();
-            airMask_[ear][f] = maskMark();
-            grid->addWidget(air_[ear][f], row, f + 1);
-            grid->addWidget(airMask_[ear][f], row + 1, f + 1);
-        }
-    }
-    for (int ear = 0; ear < 2; ++ear) {
-        const int row = 5 + ear * 2;
-        grid->addWidget(new QLabel(str(rowCaptions[2 + ear])), row, 0);
-        for (int b = 0; b < 9; ++b) {
-            bone_[ear][b] = thresholdBox();
-            boneMask_[ear][b] = maskMark();
-            grid->addWidget(bone_[ear][b], row, b + 2);
-            grid->addWidget(boneMask_[ear][b], row + 1, b + 2);
-        }
-    }
-    maskedLabel_ = new QLabel(QStringLiteral("Masked"));
-    grid->addWidget(maskedLabel_, 9, 0, 1, 3);
-    details->addLayout(grid);
-    details->addStretch();
-    layout->addLayout(details, 3);
-
-    auto* chartColumn = new QVBoxLayout;
-    chart_ = new ReadOnlyAudiogram;
-    chart_->setObjectName(QStringLiteral("ImageAudiogram"));
-    chart_->setChartSettings(chartSettingsFrom(settings_));
-    chartColumn->addWidget(chart_, 1);
-    auto* ears = new QHBoxLayout;
-    for (int ear = 0; ear < 2; ++ear) {
-        earPicture_[ear] = new QLabel;
-        earPicture_[ear]->setObjectName(ear == 0 ? QStringLiteral("ImageLeft")
-                                                 : QStringLiteral("ImageRight"));
-        ears->addWidget(new QLabel(ear == 0 ? QStringLiteral("Left") : QStringLiteral("Right")));
-        ears->addWidget(earPicture_[ear]);
-    }
-    ears->addStretch();
-    chartColumn->addLayout(ears);
-    layout->addLayout(chartColumn, 2);
-    return page;
-}
-
-QWidget* TFrmDataIn::buildQuestionsPage() {
-    auto* page = new QWidget;
-    auto* layout = new QGridLayout(page);
-    const std::pair<const char*, const char*> questions[] = {
-        {"DIZZINESS", "Dizziness"},
-        {"DISCHARGES", "Discharges"},
-        {"COLDS", "Frequent colds"},
-        {"RINGING", "Ringing in ears"},
-        {"MUMPS", "Mumps /  measles"},
-        {"OTHER1", ""},
-        {"OTHER2", ""},
-        {"OTHER3", ""},
-        {"HISTCHANGE", "Significant history changes"},
-    };
-    int n = 0;
-    for (const auto& [field, caption] : questions) {
-        auto* box = displayCheck(str(caption));
-        testChecks_[str(field)] = box;
-        layout->addWidget(box, n % 5, 0);
-        if (n >= 5 && n < 8)
-            layout->addWidget(box, n - 5, 1);
-        ++n;
-    }
-    layout->addWidget(testChecks_[QStringLiteral("HISTCHANGE")], 4, 1);
-    for (int ear = 0; ear < 2; ++ear) {
-        otoscopy_[ear] = new QComboBox;
-        otoscopy_[ear]->setEnabled(false);
-        addCodeItems(otoscopy_[ear], otoscopyCodes());
-        layout->addWidget(new QLabel(ear == 0 ? QStringLiteral("Otoscopy left")
-                                              : QStringLiteral("Otoscopy right")),
-                          ear, 2);
-        layout->addWidget(otoscopy_[ear], ear, 3);
-    }
-    layout->setRowStretch(5, 1);
-    return page;
-}
-
-QWidget* TFrmDataIn::buildInterpretationPage() {
-    auto* page = new QWidget;
-    auto* layout = new QGridLayout(page);
-    for (int ear = 0; ear < 2; ++ear) {
-        layout->addWidget(
-            new QLabel(ear == 0 ? QStringLiteral("Left ear") : QStringLiteral("Right ear")), 0,
-            ear * 2);
-        verdict_[ear] = new QLabel;
-        verdict_[ear]->setMinimumWidth(80);
-        verdict_[ear]->setFrameShape(QFrame::Panel);
-        verdict_[ear]->setTextFormat(Qt::PlainText);
-        layout->addWidget(verdict_[ear], 0, ear * 2 + 1);
-    }
-    auto* fahl = new QHBoxLayout;
-    for (const auto& [field, caption] :
-         {std::pair{"FAHLL", "Average L"}, std::pair{"FAHLR", "Average R"}}) {
-        auto* box = displayBox(4);
-        testFields_[str(field)] = box;
-        fahl->addWidget(new QLabel(str(caption)));
-        fahl->addWidget(box);
-    }
-    testChecks_[QStringLiteral("ABNORMAL")] = displayCheck(QStringLiteral("Abnormal  test"));
-    fahl->addWidget(testChecks_[QStringLiteral("ABNORMAL")]);
-    fahl->addStretch();
-    layout->addLayout(fahl, 1, 0, 1, 4);
-    interpretation_ = new QTextEdit;
-    interpretation_->setObjectName(QStringLiteral("DBRichEditInterpretation"));
-    interpretation_->setReadOnly(true);
-    layout->addWidget(interpretation_, 2, 0, 1, 4);
-    layout->setRowStretch(2, 1);
-    return page;
-}
-
-void TFrmDataIn::buildPrintPanel() {
-    printPanel_ = new PrintPanel(settings_, this);
-    printPanel_->setObjectName(QStringLiteral("PanelPrntest"));
-    printPanel_->hide();
+    connect(f.exitButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(f.tag1, &QComboBox::activated, this, &TFrmDataIn::tagChosen);
+    connect(f.tag2, &QComboBox::activated, this, &TFrmDataIn::tagChosen);
+    connect(f.tagClose, &QPushButton::clicked, this, &TFrmDataIn::closeTagPanel);
     connect(printPanel_->audiogramButton(), &QPushButton::clicked, this,
             [this] { printReport(0); });
     connect(printPanel_->lossButton(), &QPushButton::clicked, this, [this] { printReport(1); });
     connect(printPanel_->reportCardButton(), &QPushButton::clicked, this,
             [this] { printReport(2); });
-    connect(printPanel_->closeButton(), &QPushButton::clicked, printPanel_, &QWidget::hide);
+    connect(printPanel_->closeButton(), &QPushButton::clicked, this,
+            [this] { showPrintPanel(false); });
 }
 
 void TFrmDataIn::applyColours() {
+    const DataEntryForm& f = form_;
     const bool basic = settings_.Colour == 1;
-    for (auto* grid : {clientGrid_, testGrid_}) {
+    for (auto* grid : {f.clientGrid, f.testGrid}) {
         grid->setTitleColours(settings_.SchemeAccentColour, settings_.SchemeTextColour);
         grid->cellDelegate().palette.evenRow = settings_.SchemeWindowColour;
         grid->cellDelegate().palette.orderBackground = settings_.SchemeWindowColour;
     }
-    for (QWidget* w :
-         {clientPage_, testPage_, static_cast<QWidget*>(pages_), static_cast<QWidget*>(lossPanel_)})
-        fillBackground(w, settings_.SchemeFormColour);
-    fillBackground(historyPanel_, settings_.SchemePanelColour);
-    const QColor sidePanels = basic ? QColor(240, 240, 240) : settings_.SchemePanelColour;
-    fillBackground(rightPanel_, sidePanels);
-    fillBackground(buttonPanel_, basic ? sidePanels : ColourFromWindowsNumber(0x637BFC));
-    fillBackground(printPanel_, basic ? QColor(255, 0, 0) : ColourFromWindowsNumber(0x637BFC));
-    const QColor activeTab = basic ? QColor(192, 192, 192) : settings_.SchemeFormColour;
-    const QColor tabText = settings_.Colour == 4 ? QColor(255, 0, 0) : settings_.SchemeTextColour;
+    for (QWidget* w : {f.clientPage, f.testPage, static_cast<QWidget*>(f.pages),
+                       static_cast<QWidget*>(f.lossPanel)})
+        SetPanelColour(w, settings_.SchemeFormColour);
+    SetPanelColour(f.historyPanel, settings_.SchemePanelColour);
+    const QColor sidePanels = basic ? colours::ButtonFace : settings_.SchemePanelColour;
+    SetPanelColour(f.rightPanel, sidePanels);
+    SetPanelColour(f.buttonPanel, basic ? sidePanels : colours::PanelCoral);
+    SetPanelColour(printPanel_, basic ? colours::Red : colours::PanelCoral);
+    SetPanelColour(f.tagPanel, colours::TagPanel);
+    for (auto* indicator : {f.tagIndicator1, f.tagIndicator2})
+        SetPanelColour(indicator, colours::TagIndicator);
+    const QColor activeTab = basic ? colours::Silver : settings_.SchemeFormColour;
+    const QColor tabText = settings_.Colour == 4 ? colours::Red : settings_.SchemeTextColour;
     const QString tabStyle = QStringLiteral("QTabBar::tab:selected { background: %1; color: %2; }")
                                  .arg(activeTab.name(), tabText.name());
     // On the tab bars only: a style sheet on the page frame would stop the pages' palettes.
-    pages_->tabBar()->setStyleSheet(tabStyle);
-    testPages_->tabBar()->setStyleSheet(tabStyle);
+    f.pages->tabBar()->setStyleSheet(tabStyle);
+    f.testPages->tabBar()->setStyleSheet(tabStyle);
 }
 
 void TFrmDataIn::fillCombos() {
-    tag1_->clear();
-    tag1_->addItem(QStringLiteral("No tag"), QString());
-    for (int i = 0; i < 9; ++i)
-        tag1_->addItem(settings_.Tags[static_cast<std::size_t>(i)].trimmed(),
-                       QString::number(i + 1));
-    tag2_->clear();
-    tag2_->addItem(QStringLiteral("No tag"), QString());
-    for (int i = 0; i < 13; ++i)
-        tag2_->addItem(settings_.MarkTagNames[static_cast<std::size_t>(i)].trimmed(),
-                       QString(QChar(u'A' + i)));
+    const DataEntryForm& f = form_;
+    f.tag1->clear();
+    f.tag1->addItem(QStringLiteral("No tag"), QString());
+    FillCodeCombo(f.tag1, Tag1Items(settings_));
+    f.tag2->clear();
+    f.tag2->addItem(QStringLiteral("No tag"), QString());
+    FillCodeCombo(f.tag2, Tag2Items(settings_));
 
     QStringList captions;
     for (const auto& caption : settings_.TestTypes)
         captions << caption;
-    testType_->clear();
-    addCodeItems(testType_, testTypes(captions));
+    f.testType->clear();
+    FillCodeCombo(f.testType, testTypes(captions));
 
-    for (int i = 0; i < 3; ++i) {
-        auto* client = clientChecks_[QStringLiteral("OTHER%1").arg(i + 1)];
-        const QString question = settings_.Questions[static_cast<std::size_t>(i)].trimmed();
+    const QString* clientOthers[] = {&cf::OTHER1, &cf::OTHER2, &cf::OTHER3};
+    const QString* testOthers[] = {&tf::OTHER1, &tf::OTHER2, &tf::OTHER3};
+    for (std::size_t i = 0; i < 3; ++i) {
+        QCheckBox* client = f.clientChecks.at(*clientOthers[i]);
+        const QString question = settings_.Questions[i].trimmed();
         client->setText(question);
         client->setVisible(!question.isEmpty());
-        auto* test = testChecks_[QStringLiteral("OTHER%1").arg(i + 1)];
-        const QString testQuestion = settings_.TestQuests[static_cast<std::size_t>(i)].trimmed();
+        QCheckBox* test = f.testChecks.at(*testOthers[i]);
+        const QString testQuestion = settings_.TestQuests[i].trimmed();
         test->setText(testQuestion);
         test->setVisible(!testQuestion.isEmpty());
     }
@@ -753,52 +304,54 @@ void TFrmDataIn::fillCombos() {
 void TFrmDataIn::openTables() {
     DataTable& clients = dm_.TableClient;
     DataTable& tests = dm_.TableTest;
+    DataGrid* clientGrid = form_.clientGrid;
+    DataGrid* testGrid = form_.testGrid;
 
     std::vector<TableColumn> columns;
     std::vector<int> widths;
     for (const auto& c : kClientColumns) {
         TableColumn column;
-        column.field = str(c.field);
-        column.title = str(c.title);
-        if (column.field == u"RECALL_YES")
+        column.field = c.field;
+        column.title = QString::fromLatin1(c.title);
+        if (column.field == cf::RECALL_YES)
             column.kind = TableColumn::Kind::Check;
-        if (column.field == u"RECAL_DATE")
+        if (column.field == cf::RECAL_DATE)
             column.value = [this](const DataTable& t) {
-                return QVariant(ShortDateText(settings_, t.date(QStringLiteral("RECAL_DATE"))));
+                return QVariant(ShortDateText(settings_, t.date(cf::RECAL_DATE)));
             };
-        if (column.field == u"clienttype")
+        if (column.field == cf::clienttype)
             column.foreground = [](const DataTable& t) {
-                return ClientTypeTextColour(t.text(QStringLiteral("TYPE")));
+                return ClientTypeTextColour(t.text(cf::TYPE));
             };
         columns.push_back(std::move(column));
         widths.push_back(c.width);
     }
     clientModel_ = new TableModel(clients, std::move(columns), this);
-    clientGrid_->setTableModel(clientModel_);
-    clientGrid_->setColumnCharWidths(widths);
-    clientGrid_->cellDelegate().deletedColumn = clientGrid_->columnOf(QStringLiteral("SURNAME"));
+    clientGrid->setTableModel(clientModel_);
+    clientGrid->setColumnCharWidths(widths);
+    clientGrid->cellDelegate().deletedColumn = clientGrid->columnOf(cf::SURNAME);
 
     TableColumn date;
-    date.field = QStringLiteral("DATETEST");
+    date.field = tf::DATETEST;
     date.title = QStringLiteral("Date");
     date.value = [this](const DataTable& t) {
-        return QVariant(ShortDateText(settings_, t.date(QStringLiteral("DATETEST"))));
+        return QVariant(ShortDateText(settings_, t.date(tf::DATETEST)));
     };
     testModel_ = new TableModel(tests, {date}, this);
-    testGrid_->setTableModel(testModel_);
-    testGrid_->setColumnCharWidths({12});
-    testGrid_->cellDelegate().deletedColumn = 0;
+    testGrid->setTableModel(testModel_);
+    testGrid->setColumnCharWidths({12});
+    testGrid->cellDelegate().deletedColumn = 0;
 
-    connect(clientGrid_, &DataGrid::recordChanged, this, &TFrmDataIn::clientRowChanged);
-    connect(testGrid_, &DataGrid::recordChanged, this, &TFrmDataIn::testRowChanged);
-    connect(clientGrid_, &QAbstractItemView::doubleClicked, this, &TFrmDataIn::BtnEditClick);
-    connect(clientGrid_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(clientGrid, &DataGrid::recordChanged, this, &TFrmDataIn::clientRowChanged);
+    connect(testGrid, &DataGrid::recordChanged, this, &TFrmDataIn::testRowChanged);
+    connect(clientGrid, &QAbstractItemView::doubleClicked, this, &TFrmDataIn::BtnEditClick);
+    connect(clientGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &TFrmDataIn::titleClicked);
 
     if (!clients.isOpen() || !tests.isOpen())
         return;
-    clients.setActiveTag(QStringLiteral("NAME"));
-    tests.setActiveTag(QStringLiteral("ID"));
+    clients.setActiveTag(tags::client::NAME);
+    tests.setActiveTag(tags::test::ID);
     bool placed = false;
     if (settings_.ClientRecno >= 1 &&
         static_cast<quint32>(settings_.ClientRecno) <= clients.recordCount()) {
@@ -811,10 +364,10 @@ void TFrmDataIn::openTables() {
     if (!placed)
         clients.first();
     activeOrder_ = &ClientOrderEntryOf(ClientOrder::Name);
-    clientGrid_->setOrderColumns({clientGrid_->columnOf(QStringLiteral("SURNAME")),
-                                  clientGrid_->columnOf(QStringLiteral("NAME"))});
-    clientGrid_->showCurrentRecord();
-    limitTestsTo(clientText(QStringLiteral("ID")));
+    clientGrid->setOrderColumns(
+        {clientGrid->columnOf(cf::SURNAME), clientGrid->columnOf(cf::NAME)});
+    clientGrid->showCurrentRecord();
+    limitTestsTo(clientText(cf::ID));
     showClient();
     showTagIndicators();
     testRowChanged();
@@ -832,18 +385,17 @@ QString TFrmDataIn::clientText(const QString& field) const {
 }
 
 bool TFrmDataIn::testInView() const {
-    DataTable& t = dm_.TableTest;
-    return t.isOpen() && !t.eof() && !t.bof() && t.countInScope() > 0;
+    return TestInView(dm_.TableTest);
 }
 
 bool TFrmDataIn::onClientPage() const {
-    return pages_->currentIndex() == ClientPage;
+    return form_.pages->currentIndex() == ClientPage;
 }
 
 void TFrmDataIn::clientRowChanged() {
     showTagIndicators();
     showClient();
-    const QString id = clientText(QStringLiteral("ID"));
+    const QString id = clientText(cf::ID);
     if (id != settings_.CurrentClientId)
         limitTestsTo(id);
     testRowChanged();
@@ -858,7 +410,7 @@ void TFrmDataIn::limitTestsTo(const QString& clientId) {
     tests.setScope(scope.top, scope.bottom);
     if (!clientId.trimmed().isEmpty())
         tests.last();
-    testGrid_->showCurrentRecord();
+    form_.testGrid->showCurrentRecord();
 }
 
 void TFrmDataIn::testRowChanged() {
@@ -871,36 +423,34 @@ void TFrmDataIn::testRowChanged() {
 void TFrmDataIn::showClient() {
     const bool any = clientTableUsable();
     DataTable& t = dm_.TableClient;
-    for (auto& [field, box] : clientFields_) {
+    for (const auto& [field, box] : form_.clientFields) {
         QString text;
-        if (any) {
-            const bool isDate = field == u"DOB" || field == u"ENTERED" || field == u"UPDATED" ||
-                                field == u"RECAL_DATE";
-            text = isDate ? ShortDateText(settings_, t.date(field)) : t.text(field).trimmed();
-        }
+        if (any)
+            text = IsClientDate(field) ? ShortDateText(settings_, t.date(field))
+                                       : t.text(field).trimmed();
         box->setText(text);
         box->setCursorPosition(0);
     }
-    for (auto& [field, box] : clientChecks_)
+    for (const auto& [field, box] : form_.clientChecks)
         box->setChecked(any && t.text(field).trimmed().toUpper() == u"Y");
-    clientSurname_->setText(any ? t.text(QStringLiteral("SURNAME")).trimmed() : QString());
-    clientName_->setText(any ? t.text(QStringLiteral("NAME")).trimmed() : QString());
-    sexWord_->setText(any ? SexWord(t.text(QStringLiteral("SEX"))) : QString());
-    clientComment_->setPlainText(any ? t.text(QStringLiteral("COMMENT")).trimmed() : QString());
+    form_.clientSurname->setText(any ? t.text(cf::SURNAME).trimmed() : QString());
+    form_.clientName->setText(any ? t.text(cf::NAME).trimmed() : QString());
+    form_.sexWord->setText(any ? SexWord(t.text(cf::SEX)) : QString());
+    form_.clientComment->setPlainText(any ? t.text(cf::COMMENT).trimmed() : QString());
 }
 
 void TFrmDataIn::showTagIndicators() {
     QString tag1, tag2;
     if (clientTableUsable()) {
-        const DataTable& t = dm_.TableClient;
-        tag1 = Tag1Name(settings_, TagNumber(t.text(QStringLiteral("TAG")))).trimmed();
-        tag2 = Tag2Name(settings_, t.text(QStringLiteral("MARK")).trimmed()).trimmed();
+        const ClientTags tags = CurrentClientTags(dm_.TableClient);
+        tag1 = Tag1Name(settings_, tags.tag).trimmed();
+        tag2 = Tag2Name(settings_, tags.mark).trimmed();
     }
-    tagIndicator1_->setText(tag1);
-    tagIndicator1_->setVisible(!tag1.isEmpty());
-    tagPicture_->setVisible(!tag1.isEmpty());
-    tagIndicator2_->setText(tag2);
-    tagIndicator2_->setVisible(!tag2.isEmpty());
+    form_.tagIndicator1->setText(tag1);
+    form_.tagIndicator1->setVisible(!tag1.isEmpty());
+    form_.tagPicture->setVisible(!tag1.isEmpty());
+    form_.tagIndicator2->setText(tag2);
+    form_.tagIndicator2->setVisible(!tag2.isEmpty());
 }
 
 void TFrmDataIn::showTest() {
@@ -908,89 +458,89 @@ void TFrmDataIn::showTest() {
     ThresholdSet& set = currentThresholdSet();
     DecodeTest(t, set);
     const bool freeField = isFreeField(t);
-    for (auto& [field, box] : testFields_) {
-        box->setText(field == u"DATETEST" ? ShortDateText(settings_, t.date(field))
-                                          : t.text(field).trimmed());
+    for (const auto& [field, box] : form_.testFields) {
+        box->setText(field == tf::DATETEST ? ShortDateText(settings_, t.date(field))
+                                           : t.text(field).trimmed());
         box->setCursorPosition(0);
     }
-    for (auto& [field, box] : testChecks_)
+    for (const auto& [field, box] : form_.testChecks)
         box->setChecked(t.text(field).trimmed().toUpper() == u"Y");
-    showCode(testType_, t.text(QStringLiteral("TESTTYPE")).trimmed());
-    showCode(stimulus_, t.text(QStringLiteral("FREEF")).trimmed());
-    showCode(otoscopy_[0], t.text(QStringLiteral("VISUAL_L")).trimmed());
-    showCode(otoscopy_[1], t.text(QStringLiteral("VISUAL_R")).trimmed());
+    ShowCode(form_.testType, t.text(tf::TESTTYPE));
+    ShowCode(form_.stimulus, t.text(tf::FREEF));
+    ShowCode(form_.otoscopy[0], t.text(tf::VISUAL_L));
+    ShowCode(form_.otoscopy[1], t.text(tf::VISUAL_R));
     showThresholds(freeField);
-    chart_->showTest(set, t.text(QStringLiteral("FREEF")).trimmed());
-    for (int ear = 0; ear < 2; ++ear) {
-        const QString norm =
-            t.text(ear == 0 ? QStringLiteral("AIRNORM_L") : QStringLiteral("AIRNORM_R"));
-        earPicture_[ear]->setPixmap(earPicture(EarIsNormal(norm)));
-        earPicture_[ear]->setVisible(true);
+    form_.chart->showTest(set, t.text(tf::FREEF).trimmed());
+    for (const Ear ear : {Ear::Left, Ear::Right}) {
+        const QString norm = t.text(ear == Ear::Left ? tf::AIRNORM_L : tf::AIRNORM_R);
+        QLabel* picture = form_.earPicture[static_cast<std::size_t>(ear)];
+        picture->setPixmap(EarPicture(EarIsNormal(norm)));
+        picture->setVisible(true);
     }
     showVerdicts();
-    loadMemoText(t.memo(QStringLiteral("MEMO")), interpretation_->document());
+    loadMemoText(t.memo(tf::MEMO), form_.interpretation->document());
 }
 
 void TFrmDataIn::clearTest() {
-    ThresholdSet empty;
-    for (auto& [field, box] : testFields_)
+    for (const auto& [field, box] : form_.testFields)
         box->clear();
-    for (auto& [field, box] : testChecks_)
+    for (const auto& [field, box] : form_.testChecks)
         box->setChecked(false);
-    for (auto* combo : {testType_, stimulus_, otoscopy_[0], otoscopy_[1]})
-        showCode(combo, QString());
-    for (int ear = 0; ear < 2; ++ear) {
+    for (auto* combo : {form_.testType, form_.stimulus, form_.otoscopy[0], form_.otoscopy[1]})
+        ShowCode(combo, QString());
+    for (std::size_t ear = 0; ear < 2; ++ear) {
         for (int f = 0; f < kEarFrequencyCount; ++f) {
-            air_[ear][f]->clear();
-            airMask_[ear][f]->clear();
-            air_[ear][f]->setVisible(true);
+            form_.air[ear][f]->clear();
+            form_.airMask[ear][f]->clear();
+            form_.air[ear][f]->setVisible(true);
+            form_.airMask[ear][f]->setVisible(true);
         }
-        for (int b = 0; b < 9; ++b) {
-            bone_[ear][b]->clear();
-            boneMask_[ear][b]->clear();
+        for (int b = 0; b < DataEntryForm::kBoneBoxes; ++b) {
+            form_.bone[ear][b]->clear();
+            form_.boneMask[ear][b]->clear();
         }
-        earPicture_[ear]->clear();
-        earPicture_[ear]->setVisible(false);
+        form_.earPicture[ear]->clear();
+        form_.earPicture[ear]->setVisible(false);
     }
-    maskedLabel_->setVisible(true);
-    chart_->clearTest();
+    form_.maskedLabel->setVisible(true);
+    form_.chart->clearTest();
     showVerdicts();
-    interpretation_->clear();
+    form_.interpretation->clear();
 }
 
 void TFrmDataIn::showThresholds(bool freeField) {
     const ThresholdSet& set = currentThresholdSet();
     auto mark = [](bool masked) { return masked ? QStringLiteral("m") : QString(); };
-    for (int ear = 0; ear < 2; ++ear) {
-        const Ear e = ear == 0 ? Ear::Left : Ear::Right;
-        const bool hidden = freeField && e == Ear::Right;
+    for (const Ear ear : {Ear::Left, Ear::Right}) {
+        const auto e = static_cast<std::size_t>(ear);
+        const bool hidden = freeField && ear == Ear::Right;
         for (int f = 0; f < kEarFrequencyCount; ++f) {
-            air_[ear][f]->setText(set.airAt(e, f));
-            airMask_[ear][f]->setText(mark(set.isMasked(Conduction::Air, e, f)));
-            air_[ear][f]->setVisible(!hidden);
-            airMask_[ear][f]->setVisible(!hidden);
+            form_.air[e][f]->setText(set.airAt(ear, f));
+            form_.airMask[e][f]->setText(mark(set.isMasked(Conduction::Air, ear, f)));
+            form_.air[e][f]->setVisible(!hidden);
+            form_.airMask[e][f]->setVisible(!hidden);
         }
-        for (int b = 0; b < 9; ++b) {
-            bone_[ear][b]->setText(set.boneAt(e, b + 1));
-            boneMask_[ear][b]->setText(mark(set.isMasked(Conduction::Bone, e, b + 1)));
+        for (int b = 0; b < DataEntryForm::kBoneBoxes; ++b) {
+            form_.bone[e][b]->setText(set.boneAt(ear, b + 1));
+            form_.boneMask[e][b]->setText(mark(set.isMasked(Conduction::Bone, ear, b + 1)));
         }
     }
-    maskedLabel_->setVisible(!freeField);
+    form_.maskedLabel->setVisible(!freeField);
 }
 
 void TFrmDataIn::showVerdicts() {
     const bool any = testInView();
-    for (int ear = 0; ear < 2; ++ear) {
-        const QString norm = any ? dm_.TableTest.text(ear == 0 ? QStringLiteral("AIRNORM_L")
-                                                               : QStringLiteral("AIRNORM_R"))
-                                 : QString();
+    for (const Ear ear : {Ear::Left, Ear::Right}) {
+        const QString norm =
+            any ? dm_.TableTest.text(ear == Ear::Left ? tf::AIRNORM_L : tf::AIRNORM_R) : QString();
         const EarVerdictText verdict = EarVerdict(norm);
-        verdict_[ear]->setText(verdict.text);
-        QPalette p = verdict_[ear]->palette();
+        QLabel* label = form_.verdict[static_cast<std::size_t>(ear)];
+        label->setText(verdict.text);
+        QPalette p = label->palette();
         p.setColor(QPalette::Window, verdict.background);
-        p.setColor(QPalette::WindowText, Qt::white);
-        verdict_[ear]->setPalette(p);
-        verdict_[ear]->setAutoFillBackground(true);
+        p.setColor(QPalette::WindowText, colours::White);
+        label->setPalette(p);
+        label->setAutoFillBackground(true);
     }
 }
 
@@ -1002,7 +552,7 @@ bool TFrmDataIn::seekClient(const QString& key) {
         return false;
     const quint32 remembered = clientTableUsable() ? t.recNo() : 0;
     const bool found = t.seek(key, true);
-    notFound_->setVisible(!found);
+    form_.notFound->setVisible(!found);
     if (!found) {
         prompter_.beep();
         if (remembered != 0)
@@ -1012,7 +562,7 @@ bool TFrmDataIn::seekClient(const QString& key) {
     } else if (t.eof()) {
         t.last();
     }
-    clientGrid_->showCurrentRecord();
+    form_.clientGrid->showCurrentRecord();
     clientRowChanged();
     return found;
 }
@@ -1023,7 +573,7 @@ void TFrmDataIn::surnameTyped(const QString& text) {
 }
 
 void TFrmDataIn::nameTyped(const QString& text) {
-    const auto key = NameSearchKey(surnameSearch_->text(), text);
+    const auto key = NameSearchKey(form_.surnameSearch->text(), text);
     if (!key) {
         prompter_.beep();
         return;
@@ -1032,23 +582,23 @@ void TFrmDataIn::nameTyped(const QString& text) {
 }
 
 void TFrmDataIn::BtnSearchClick() {
-    if (const auto key = SearchButtonKey(surnameSearch_->text(), nameSearch_->text()))
+    if (const auto key = SearchButtonKey(form_.surnameSearch->text(), form_.nameSearch->text()))
         seekClient(*key);
 }
 
 void TFrmDataIn::orderChosen(int index) {
-    const ClientOrderEntry* entry = ClientOrderByChoice(order_->itemText(index));
+    const ClientOrderEntry* entry = ClientOrderByChoice(form_.order->itemText(index));
     if (!entry)
         return;
     applyOrder(*entry);
-    clientGrid_->setFocus();
+    form_.clientGrid->setFocus();
 }
 
 void TFrmDataIn::setOrderChoice(const QString& choice) {
-    const int index = order_->findText(choice);
+    const int index = form_.order->findText(choice);
     if (index < 0)
         return;
-    order_->setCurrentIndex(index);
+    form_.order->setCurrentIndex(index);
     orderChosen(index);
 }
 
@@ -1059,110 +609,99 @@ void TFrmDataIn::titleClicked(int column) {
         ClientOrderForColumn(clientModel_->columns()[static_cast<std::size_t>(column)].field);
     if (!entry)
         return;
-    order_->setCurrentIndex(order_->findText(entry->choice));
+    form_.order->setCurrentIndex(form_.order->findText(entry->choice));
     applyOrder(*entry);
 }
 
 void TFrmDataIn::applyOrder(const ClientOrderEntry& entry) {
     DataTable& t = dm_.TableClient;
+    DataGrid* grid = form_.clientGrid;
     activeOrder_ = &entry;
-    surnameLabel_->setText(entry.searchLabel);
-    nameLabel_->setVisible(entry.nameFieldShown);
-    nameSearch_->setVisible(entry.nameFieldShown);
+    form_.surnameLabel->setText(entry.searchLabel);
+    form_.nameLabel->setVisible(entry.nameFieldShown);
+    form_.nameSearch->setVisible(entry.nameFieldShown);
     std::set<int> coloured;
     for (const auto& field : entry.coloured)
-        if (const int c = clientGrid_->columnOf(field); c >= 0)
+        if (const int c = grid->columnOf(field); c >= 0)
             coloured.insert(c);
-    clientGrid_->setOrderColumns(coloured);
+    grid->setOrderColumns(coloured);
     if (!t.isOpen() || tagPanelOpen_)
         return;
     const quint32 recno = clientTableUsable() ? t.recNo() : 0;
     t.setActiveTag(entry.tag);
     if (recno != 0)
         t.goTo(recno);
-    clientGrid_->showCurrentRecord();
+    grid->showCurrentRecord();
 }
 
 void TFrmDataIn::pageChanged(int index) {
-    printPanel_->hide();
+    showPrintPanel(false);
     if (index < 0)
         return;
     g_page = index;
     const QIcon icon = style()->standardIcon(
         index == ClientPage ? QStyle::SP_DirHomeIcon : QStyle::SP_FileDialogContentsView);
-    add_->setIcon(icon);
-    edit_->setIcon(icon);
+    form_.add->setIcon(icon);
+    form_.edit->setIcon(icon);
 }
 
 void TFrmDataIn::setPage(Page page) {
-    pages_->setCurrentIndex(page);
+    form_.pages->setCurrentIndex(page);
 }
 
 // --- tag panel -----------------------------------------------------------------------------
 
+// The tag panel takes the place of the right-hand panel while it is open.
+void TFrmDataIn::setTagPanelOpen(bool open) {
+    tagPanelOpen_ = open;
+    form_.clientGrid->setEnabled(!open);
+    form_.rightStack->setCurrentWidget(open ? static_cast<QWidget*>(form_.tagPanel)
+                                            : form_.rightPanel);
+}
+
 void TFrmDataIn::BtnTagClick() {
-    DataTable& t = dm_.TableClient;
     if (tagPanelOpen_ || !clientTableUsable())
         return;
-    try {
-        t.edit();
-    } catch (const DataError&) {
-        prompter_.beep();
-        prompter_.inform(QStringLiteral("This record is locked by another user") + u'\n' +
-                         QStringLiteral("try again later") + u'\n');
+    if (!ShowOutcome(StartClientTagging(dm_, prompter_, appClock()), prompter_))
         return;
-    }
-    tagPanelOpen_ = true;
-    const QString tag = QString::number(TagNumber(t.text(QStringLiteral("TAG"))));
-    tag1_->setCurrentIndex(std::max(0, codeIndex(tag1_, tag)));
-    tag2_->setCurrentIndex(std::max(0, codeIndex(tag2_, t.text(QStringLiteral("MARK")).trimmed())));
-    clientGrid_->setEnabled(false);
-    rightPanel_->setEnabled(false);
-    tagPanel_->adjustSize();
-    tagPanel_->move(rightPanel_->mapTo(this, QPoint(0, 0)));
-    tagPanel_->show();
-    tagPanel_->raise();
+    const ClientTags tags = CurrentClientTags(dm_.TableClient);
+    form_.tag1->setCurrentIndex(std::max(0, CodeIndex(form_.tag1, QString::number(tags.tag))));
+    form_.tag2->setCurrentIndex(std::max(0, CodeIndex(form_.tag2, tags.mark)));
+    setTagPanelOpen(true);
+    form_.tag1->setFocus();
 }
 
 void TFrmDataIn::tagChosen() {
-    if (!tagPanelOpen_)
-        return;
-    closeTagPanel();
+    if (tagPanelOpen_)
+        closeTagPanel();
 }
 
 void TFrmDataIn::closeTagPanel() {
     if (!tagPanelOpen_)
         return;
-    DataTable& t = dm_.TableClient;
-    tagPanelOpen_ = false;
-    try {
-        if (t.isEditing()) {
-            const QString tag = tag1_->currentData().toString();
-            t.setNumber(QStringLiteral("TAG"), tag.isEmpty() ? 0 : tag.toInt());
-            t.setText(QStringLiteral("MARK"), tag2_->currentData().toString());
-            t.post();
-        }
-    } catch (const DataError& e) {
-        t.cancel();
-        prompter_.error(e.message());
-    }
-    t.unlockAll();
-    tagPanel_->hide();
-    clientGrid_->setEnabled(true);
-    rightPanel_->setEnabled(true);
-    clientGrid_->showCurrentRecord();
+    const QString tag = form_.tag1->currentData().toString();
+    const ClientTags tags{tag.isEmpty() ? 0 : tag.toInt(), form_.tag2->currentData().toString()};
+    ShowOutcome(WriteClientTags(dm_, prompter_, appClock(), tags), prompter_);
+    setTagPanelOpen(false);
+    form_.clientGrid->showCurrentRecord();
     showTagIndicators();
 }
 
 // --- Add, Edit, Del, Print -------------------------------------------------------------------
 
-void TFrmDataIn::storeCallerPosition() {
-    settings_.CallerTop = y();
-    settings_.CallerLeft = x();
+// The request for a window this one opens; the run-time fields of the settings still carry it
+// for code that reads them.
+EntryRequest TFrmDataIn::requestFor(EntryMode mode) {
+    EntryRequest request{mode, clientText(cf::ID),
+                         ClientDisplayName(clientText(cf::NAME), clientText(cf::SURNAME)), pos()};
+    settings_.EntryMode = EntryModeLetter(mode);
+    settings_.CallerTop = request.callerPosition.y();
+    settings_.CallerLeft = request.callerPosition.x();
+    return request;
 }
 
 void TFrmDataIn::BtnAddClick() {
-    printPanel_->hide();
+    showPrintPanel(false);
     if (onClientPage())
         addClient();
     else
@@ -1171,44 +710,17 @@ void TFrmDataIn::BtnAddClick() {
 
 void TFrmDataIn::addClient() {
     {
-        EntryScope scope(buttonPanel_);
-        settings_.EntryMode = QStringLiteral("A");
+        EntryScope scope(form_.buttonPanel);
+        const EntryRequest request = requestFor(EntryMode::Add);
         settings_.CallerMode = QStringLiteral("B");
-        storeCallerPosition();
         dm_.ShowTestClientName = false;
-        TFrmClAdd window(dm_, settings_, prompter_, this);
+        TFrmClAdd window(request, dm_, settings_, prompter_, this);
         EntryScope::idle();
         window.exec();
         EntryScope::busy();
     }
-    clientGrid_->showCurrentRecord();
+    form_.clientGrid->showCurrentRecord();
     clientRowChanged();
-}
-
-bool TFrmDataIn::giveClientIdentifier() {
-    DataTable& t = dm_.TableClient;
-    const QString id = AllocateClientId(dm_, t.text(QStringLiteral("SURNAME"))).id;
-    if (!t.lockRecord()) {
-        prompter_.beep();
-        prompter_.inform(QStringLiteral("Error in Client Record, ") + u'\n' +
-                         QStringLiteral("Please re-enter Client as new Employee entry"));
-        return false;
-    }
-    try {
-        t.edit();
-        t.setText(QStringLiteral("ID"), id);
-        t.post();
-    } catch (const DataError& e) {
-        if (t.isEditing())
-            t.cancel();
-        t.unlockAll();
-        prompter_.error(e.message());
-        return false;
-    }
-    t.unlockAll();
-    clientGrid_->showCurrentRecord();
-    limitTestsTo(id);
-    return true;
 }
 
 void TFrmDataIn::addTest() {
@@ -1217,17 +729,18 @@ void TFrmDataIn::addTest() {
         prompter_.inform(QStringLiteral("No client selected"));
         return;
     }
-    DataTable& t = dm_.TableClient;
-    settings_.CurrentClientId = t.text(QStringLiteral("ID"));
-    settings_.CurrentClientName =
-        ClientDisplayName(t.text(QStringLiteral("NAME")), t.text(QStringLiteral("SURNAME")));
-    if (settings_.CurrentClientId.trimmed().isEmpty() && !giveClientIdentifier())
-        return;
+    if (clientText(cf::ID).trimmed().isEmpty()) {
+        if (!ShowOutcome(GiveClientIdentifier(dm_, prompter_, appClock()), prompter_))
+            return;
+        form_.clientGrid->showCurrentRecord();
+        limitTestsTo(clientText(cf::ID));
+    }
     {
-        EntryScope scope(buttonPanel_);
-        settings_.EntryMode = QStringLiteral("A");
-        storeCallerPosition();
-        TFrmTeAddC window(this);
+        EntryScope scope(form_.buttonPanel);
+        const EntryRequest request = requestFor(EntryMode::Add);
+        settings_.CurrentClientId = request.clientId;
+        settings_.CurrentClientName = request.clientName;
+        TFrmTeAddC window(request, dm_, settings_, prompter_, this);
         EntryScope::idle();
         window.exec();
         EntryScope::busy();
@@ -1236,13 +749,13 @@ void TFrmDataIn::addTest() {
 }
 
 void TFrmDataIn::afterTestEntry() {
-    testGrid_->showCurrentRecord();
+    form_.testGrid->showCurrentRecord();
     testRowChanged();
-    testPages_->setCurrentIndex(HearingTestPage);
+    form_.testPages->setCurrentIndex(HearingTestPage);
 }
 
 void TFrmDataIn::BtnEditClick() {
-    printPanel_->hide();
+    showPrintPanel(false);
     if (onClientPage())
         editClient();
     else
@@ -1252,78 +765,55 @@ void TFrmDataIn::BtnEditClick() {
 void TFrmDataIn::editClient() {
     if (!clientTableUsable())
         return;
-    DataTable& t = dm_.TableClient;
     {
-        EntryScope scope(buttonPanel_);
-        settings_.EntryMode = QStringLiteral("E");
+        EntryScope scope(form_.buttonPanel);
+        const EntryRequest request = requestFor(EntryMode::Change);
         settings_.CallerMode = QStringLiteral("B");
-        storeCallerPosition();
-        if (!t.lockRecord()) {
-            prompter_.beep();
-            prompter_.inform(QStringLiteral("This record is locked by another user") + u'\n' +
-                             QStringLiteral("try again later") + u'\n');
+        if (!ShowOutcome(StartClientEdit(dm_, prompter_, appClock()), prompter_))
             return;
-        }
-        TFrmClAdd window(dm_, settings_, prompter_, this);
+        TFrmClAdd window(request, dm_, settings_, prompter_, this);
         EntryScope::idle();
         window.exec();
         EntryScope::busy();
-        t.unlockAll();
+        EndRecordEdit(dm_.TableClient);
     }
-    clientGrid_->showCurrentRecord();
+    form_.clientGrid->showCurrentRecord();
     clientRowChanged();
 }
 
 void TFrmDataIn::editTest() {
-    DataTable& tests = dm_.TableTest;
     if (!testInView()) {
-        prompter_.beep();
-        prompter_.inform(QStringLiteral("No test to edit!"));
+        ShowOutcome(StartTestEdit(dm_, prompter_, appClock(), settings_, {}), prompter_);
         return;
     }
     {
-        EntryScope scope(buttonPanel_);
-        settings_.EntryMode = QStringLiteral("E");
+        EntryScope scope(form_.buttonPanel);
+        const EntryRequest request = requestFor(EntryMode::Change);
         settings_.CallerMode = QStringLiteral("B");
-        storeCallerPosition();
-        if (TestEditNeedsMasterPassword(tests.date(QStringLiteral("DATETEST")), today())) {
-            EntryScope::idle();
-            const bool granted = CheckPassword(AccessLevel::Master, settings_, prompter_);
-            EntryScope::busy();
-            if (!granted)
-                return;
-        }
-        if (!tests.lockRecord()) {
-            prompter_.beep();
-            prompter_.inform(QStringLiteral("This record is locked by another user") + u'\n' +
-                             QStringLiteral("try again later") + u'\n');
+        settings_.CurrentClientId = request.clientId;
+        EntryScope::idle();
+        const ActionOutcome opened =
+            StartTestEdit(dm_, prompter_, appClock(), settings_, request.clientId);
+        EntryScope::busy();
+        if (!ShowOutcome(opened, prompter_))
             return;
-        }
-        settings_.CurrentClientId = clientText(QStringLiteral("ID"));
-        if (tests.text(QStringLiteral("ID")) != settings_.CurrentClientId) {
-            tests.unlockAll();
-            prompter_.beep();
-            prompter_.inform(QStringLiteral("No Test to Edit"));
-            return;
-        }
-        settings_.CurrentClientName = ClientDisplayName(clientText(QStringLiteral("NAME")),
-                                                        clientText(QStringLiteral("SURNAME")));
-        TFrmTeAddC window(this);
+        settings_.CurrentClientName = request.clientName;
+        TFrmTeAddC window(request, dm_, settings_, prompter_, this);
         EntryScope::idle();
         window.exec();
         EntryScope::busy();
-        tests.unlockAll();
+        EndRecordEdit(dm_.TableTest);
     }
     afterTestEntry();
 }
 
 void TFrmDataIn::BtnDelClick() {
-    printPanel_->hide();
+    showPrintPanel(false);
     if (onClientPage()) {
         if (!dm_.TableClient.isOpen())
             return;
-        dm_.DoDelete(dm_.TableClient, QStringLiteral("Employee"));
-        clientGrid_->showCurrentRecord();
+        ShowOutcome(DeleteClient(dm_, prompter_, appClock()), prompter_);
+        form_.clientGrid->showCurrentRecord();
         clientRowChanged();
     } else {
         deleteTest();
@@ -1331,40 +821,30 @@ void TFrmDataIn::BtnDelClick() {
 }
 
 void TFrmDataIn::deleteTest() {
-    DataTable& tests = dm_.TableTest;
-    if (!tests.isOpen())
+    if (!dm_.TableTest.isOpen())
         return;
-    const bool any = testInView();
-    const bool wasDeleted = any && tests.isDeleted();
-    dm_.DoDelete(tests, QStringLiteral("Test"));
-    const bool deletedNow = any && testInView() && tests.isDeleted();
-    testGrid_->showCurrentRecord();
+    const ActionOutcome outcome = DeleteTest(dm_, prompter_, appClock(), settings_);
+    form_.testGrid->showCurrentRecord();
     testRowChanged();
-    // The practice program hears of a test deletion only when one was made.
-    if (settings_.SAP && !wasDeleted && deletedNow) {
-        const QString path = SapFilePath(settings_);
-        const QString message =
-            AppendSapLine(path, SapDeletionLine(clientText(QStringLiteral("SURNAME")),
-                                                clientText(QStringLiteral("NAME"))));
-        if (!message.isEmpty()) {
-            prompter_.beep();
-            prompter_.inform(message);
-        }
-    }
+    ShowOutcome(outcome, prompter_);
+}
+
+// The print panel takes the place of the buttons while it is open.
+void TFrmDataIn::showPrintPanel(bool shown) {
+    if (!printPanel_)
+        return;
+    printPanel_->setVisible(shown);
+    form_.buttonPanel->setVisible(!shown);
 }
 
 void TFrmDataIn::BtnPrintClick() {
     printPanel_->preset();
-    printPanel_->adjustSize();
-    printPanel_->move(buttonPanel_->mapTo(this, add_->pos()) -
-                      QPoint(0, printPanel_->height() - add_->height()));
-    printPanel_->show();
-    printPanel_->raise();
+    showPrintPanel(true);
 }
 
 void TFrmDataIn::printReport(int which) {
     // The panel goes before the report runs, whatever its destination.
-    printPanel_->hide();
+    showPrintPanel(false);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     if (!clientTableUsable()) {
         prompter_.beep();
@@ -1379,8 +859,8 @@ void TFrmDataIn::printReport(int which) {
                                      QStringLiteral("Report card")};
     static const PdfReportKind kinds[] = {PdfReportKind::AudiogramSet, PdfReportKind::LossReport,
                                           PdfReportKind::ReportCard};
-    PdfRequest pdf{client.text(QStringLiteral("NAME")), client.text(QStringLiteral("SURNAME")),
-                   suffixes[which], titles[which], kinds[which]};
+    PdfRequest pdf{client.text(cf::NAME), client.text(cf::SURNAME), suffixes[which], titles[which],
+                   kinds[which]};
     auto destination = MakeReportDestination(printPanel_->target(), settings_, pdf, this);
     ReportOutcome outcome;
     try {
@@ -1407,7 +887,7 @@ void TFrmDataIn::printReport(int which) {
     } catch (const DataError& e) {
         outcome = ReportOutcome::failed(e.message());
     }
-    testGrid_->showCurrentRecord();
+    form_.testGrid->showCurrentRecord();
     testRowChanged();
     if (outcome.status == ReportOutcome::Status::Failed)
         prompter_.error(outcome.message);
@@ -1423,7 +903,7 @@ void TFrmDataIn::showEvent(QShowEvent* event) {
     setOrderChoice(QStringLiteral("Name"));
     showTagIndicators();
     showVerdicts();
-    surnameSearch_->setFocus();
+    form_.surnameSearch->setFocus();
 }
 
 // Escape closes the tag panel when it is open, and otherwise nothing: the window ends only
@@ -1454,13 +934,12 @@ void TFrmDataIn::closeWindow() {
     closed_ = true;
     dm_.ShowClientTypeName = false;
     DataTable& clients = dm_.TableClient;
+    if (tagPanelOpen_) {
+        tagPanelOpen_ = false;
+        ShowOutcome(WriteClientTags(dm_, prompter_, appClock(), CurrentClientTags(clients)),
+                    prompter_);
+    }
     try {
-        if (tagPanelOpen_) {
-            tagPanelOpen_ = false;
-            if (clients.isEditing())
-                clients.post();
-            clients.unlockAll();
-        }
         if (clientTableUsable())
             settings_.ClientRecno = static_cast<int>(clients.recNo());
         if (!settings_.WorkstationIniPath.isEmpty())
@@ -1470,33 +949,21 @@ void TFrmDataIn::closeWindow() {
     } catch (const DataError& e) {
         prompter_.error(e.message());
     }
-    g_page = pages_->currentIndex();
-    g_subPage = testPages_->currentIndex();
+    g_page = form_.pages->currentIndex();
+    g_subPage = form_.testPages->currentIndex();
     if (!settings_.WorkstationIniPath.isEmpty()) {
         SaveWindowPosition(settings_.WorkstationIniPath, kWindowKey, pos());
         SaveWindowSize(settings_.WorkstationIniPath, kWindowKey, size());
     }
 }
 
-QLineEdit* TFrmDataIn::clientField(const QString& field) const {
-    const auto it = clientFields_.find(field);
-    return it == clientFields_.end() ? nullptr : it->second;
-}
-
-QLineEdit* TFrmDataIn::testField(const QString& field) const {
-    const auto it = testFields_.find(field);
-    return it == testFields_.end() ? nullptr : it->second;
-}
-
-QLineEdit* TFrmDataIn::airBox(int ear, int position) const {
-    return air_[ear][position];
-}
-
 void RegisterDataEntryWindow(Settings& settings, Prompter& prompter) {
     RegisterWindow(QStringLiteral("DataEntry"), [&settings, &prompter](QWidget* parent) {
         if (!DM)
             return;
-        TFrmDataIn window(settings, *DM, prompter, parent);
+        const QPoint caller =
+            parent ? parent->pos() : QPoint(settings.CallerLeft, settings.CallerTop);
+        TFrmDataIn window({EntryMode::View, {}, {}, caller}, *DM, settings, prompter, parent);
         window.exec();
     });
 }

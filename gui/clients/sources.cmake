@@ -1,6 +1,8 @@
 # Sources of gui/clients, added to zentora_gui.
 target_sources(zentora_gui PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/client_entry_form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_entry_window.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/data_entry_form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_entry_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/read_only_audiogram.cpp
 )

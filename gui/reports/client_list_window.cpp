@@ -6,6 +6,8 @@
 #include "core/clients/client_codes.h"
 #include "core/data/data_module.h"
 #include "core/data/text_ops.h"
+#include "core/reports/label_report.h"
+#include "core/reports/label_sheet.h"
 #include "core/reports/list_control.h"
 #include "core/reports/list_csv.h"
 #include "core/reports/list_reports.h"
@@ -188,7 +190,7 @@ void TFrmCLLst::outputChosen() {
     refreshMarginLine(output == Labels);
 }
 
-PageSetupTab TFrmCLLst::pageSetupTab() const {
+std::optional<PageSetupTab> TFrmCLLst::pageSetupTab() const {
     switch (form_.output->checkedId()) {
     case Labels:
         return PageSetupTab::Label;
@@ -228,12 +230,11 @@ void TFrmCLLst::start() {
         return;
     }
     if (output == Labels) {
-        const ClientLabelPrinter& printer = InstalledClientLabelPrinter();
-        if (!printer) {
-            prompter_.inform(QStringLiteral("The client label report is not available yet."));
-            return;
-        }
-        printer(this, walk);
+        std::vector<ClientLabelAddress> addresses;
+        while (walk.next())
+            addresses.push_back(ClientLabelAddressFrom(walk.clients()));
+        ReportDocument document = ClientListLabelReport(settings_, addresses);
+        runReport(document, settings_.ViewReport ? ListOutput::Screen : ListOutput::Printer, {});
         return;
     }
     writeFile(output);

@@ -20,7 +20,7 @@ public:
 
 protected:
     void start() override;
-    PageSetupTab pageSetupTab() const override;
+    std::optional<PageSetupTab> pageSetupTab() const override;
     void done(int result) override;
 
 private:

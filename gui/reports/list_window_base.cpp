@@ -5,6 +5,7 @@
 #include "core/clients/client_codes.h"
 #include "core/data/data_module.h"
 #include "core/reports/report_pdf.h"
+#include "gui/reports/page_setup_window.h"
 #include "gui/reports/report_output.h"
 
 #include <QApplication>
@@ -31,16 +32,6 @@
 namespace zentora::gui {
 
 namespace {
-
-PageSetupOpener& pageSetupOpener() {
-    static PageSetupOpener opener;
-    return opener;
-}
-
-ClientLabelPrinter& labelPrinter() {
-    static ClientLabelPrinter printer;
-    return printer;
-}
 
 // The printer chosen with "Select " for this run of the program; empty: the default printer.
 QString& chosenPrinter() {
@@ -81,18 +72,6 @@ ReportOutcome printDocument(ReportDocument& document) {
 }
 
 } // namespace
-
-void SetPageSetupOpener(PageSetupOpener opener) {
-    pageSetupOpener() = std::move(opener);
-}
-
-void SetClientLabelPrinter(ClientLabelPrinter printer) {
-    labelPrinter() = std::move(printer);
-}
-
-const ClientLabelPrinter& InstalledClientLabelPrinter() {
-    return labelPrinter();
-}
 
 QGroupBox* RadioGroup(const QString& title, const QStringList& captions, const QString& name,
                       QButtonGroup* group, QWidget* parent, int columns) {
@@ -270,11 +249,7 @@ void ListWindowBase::selectPrinter() {
 }
 
 void ListWindowBase::openPageSetup() {
-    if (!pageSetupOpener()) {
-        prompter_.inform(QStringLiteral("The page setup window is not available yet."));
-        return;
-    }
-    pageSetupOpener()(this, pageSetupTab());
+    OpenPageSetup(settings_, prompter_, pageSetupTab(), this);
     refreshMarginLine(pageSetupTab() == PageSetupTab::Label);
 }
 

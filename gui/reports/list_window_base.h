@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/reports/page_setup.h"
 #include "core/reports/report_common.h"
 
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QButtonGroup;
@@ -25,17 +27,6 @@ struct Settings;
 
 namespace zentora::gui {
 
-// The tab the page setup window opens on.
-enum class PageSetupTab { Report, List, Letter, Label, MailMerge, LastShown };
-// The page setup window, as the page setup issue installs it; until then the list windows say
-// it is not available.
-using PageSetupOpener = std::function<void(QWidget* parent, PageSetupTab tab)>;
-void SetPageSetupOpener(PageSetupOpener opener);
-// The client-list labels report for the client list's Labels output: one label per client the
-// walk gives (the walk is ready; call next() until false).
-using ClientLabelPrinter = std::function<void(QWidget* parent, ClientListWalk& walk)>;
-void SetClientLabelPrinter(ClientLabelPrinter printer);
-const ClientLabelPrinter& InstalledClientLabelPrinter();
 
 // Where a list report goes.
 enum class ListOutput { Screen, Printer, PdfFile };
@@ -101,7 +92,8 @@ protected:
     void runReport(ReportDocument& document, ListOutput output, const QString& pdfFileName);
     QString askSaveFile(const SaveRequest& request);
     virtual void start() = 0;
-    virtual PageSetupTab pageSetupTab() const { return PageSetupTab::List; }
+    // The page setup tab "Page Setup" opens on; nothing: the tab shown when it last closed.
+    virtual std::optional<PageSetupTab> pageSetupTab() const { return PageSetupTab::List; }
     void done(int result) override;
 
     TDM& dm_;

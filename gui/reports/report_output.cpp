@@ -1,6 +1,7 @@
 #include "gui/reports/report_output.h"
 
 #include "core/app/settings.h"
+#include "gui/reports/printer_choice.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -41,7 +42,8 @@ PageSettings documentPage(ReportDocument& document) {
 } // namespace
 
 ReportOutcome PrinterDestination::deliver(ReportDocument& document) {
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    const QString name = ChosenPrinterName();
+    const QPrinterInfo info = name.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(name);
     if (info.isNull())
         return ReportOutcome::failed(QStringLiteral("No printer is installed."));
     QPrinter printer(info, QPrinter::HighResolution);

@@ -17,7 +17,8 @@ struct Settings;
 
 namespace zentora::gui {
 
-// Sends the report to the current printer without a dialog; no printer is reported.
+// Sends the report to the chosen printer (printer_choice.h) without a dialog; no printer is
+// reported.
 class PrinterDestination : public ReportDestination {
 public:
     ReportOutcome deliver(ReportDocument& document) override;

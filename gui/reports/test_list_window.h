@@ -19,7 +19,7 @@ public:
 
 protected:
     void start() override;
-    PageSetupTab pageSetupTab() const override { return PageSetupTab::LastShown; }
+    std::optional<PageSetupTab> pageSetupTab() const override { return std::nullopt; }
     void done(int result) override;
 
 private:

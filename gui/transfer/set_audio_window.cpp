@@ -100,6 +100,16 @@ QWidget* TFrmSetAudio::buildAudiometerPage() {
     layout->addWidget(buildHeadsetGroup(), 2, 0, 1, 2);
     layout->addWidget(buildAudiometersGroup(), 0, 2, 3, 1);
     connect(cboAudio_, &QComboBox::activated, this, &TFrmSetAudio::cboAudioChange);
+    // The groups an audiometer shows or hides keep their room, so the window does not grow
+    // (and run off the screen) when an audiometer is chosen.
+    for (QWidget* group :
+         {static_cast<QWidget*>(portGroup_), static_cast<QWidget*>(baudGroup_),
+          static_cast<QWidget*>(fineTuningGroup_), static_cast<QWidget*>(audiometersGroup_),
+          static_cast<QWidget*>(chkCancelIncrement_)}) {
+        QSizePolicy policy = group->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        group->setSizePolicy(policy);
+    }
     return page;
 }
 

@@ -103,4 +103,24 @@ TEST_F(ZentoractlDbf, BadInputIsReportedAndChangesNothing) {
     EXPECT_EQ(dbf({QStringLiteral("dump"), file}).out, before);
 }
 
+TEST_F(ZentoractlDbf, DumpInTagOrderOverABrokenLeafChainFailsInsteadOfLooping) {
+    QByteArray rows;
+    for (int i = 0; i < 300; ++i)
+        rows += QStringLiteral("{\"ID\":\"%1\",\"SURNAME\":\"Name%1\"}\n").arg(1000 + i).toUtf8();
+    ASSERT_EQ(dbf({QStringLiteral("append"), file}, rows).exitCode, 0);
+    DbfRun indexed =
+        dbf({QStringLiteral("index"), file, QStringLiteral("--tag"), QStringLiteral("SURNAME"),
+             QStringLiteral("--on"), QStringLiteral("UPPER(SURNAME)")});
+    ASSERT_EQ(indexed.exitCode, 0) << indexed.err;
+    const auto cdx = dir / "T.CDX";
+    const auto leaves = testsupport::cdxFirstTagLeaves(cdx, 10);
+    ASSERT_GE(leaves.size(), 3u);
+    testsupport::patchLe32(cdx, leaves[2] + 8, leaves[1]); // back to its left neighbour
+    DbfRun run =
+        dbf({QStringLiteral("dump"), file, QStringLiteral("--tag"), QStringLiteral("SURNAME")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("index damaged"), std::string::npos) << run.err;
+    EXPECT_LT(run.out.size(), 302u * 200) << "rows repeated";
+}
+
 } // namespace

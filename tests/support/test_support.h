@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -22,6 +24,13 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// Damaging index files on purpose. The leaves of a compound index's first tag in chain order
+// (root's first child down to the leftmost leaf, then right pointers), and a little-endian
+// 32-bit write at an offset, as a node's left (+4) and right (+8) pointers are stored.
+std::vector<std::uint32_t> cdxFirstTagLeaves(const std::filesystem::path& cdx,
+                                             std::size_t keyLength);
+void patchLe32(const std::filesystem::path& file, std::uint64_t offset, std::uint32_t value);
 
 } // namespace testsupport
 

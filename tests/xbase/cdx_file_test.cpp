@@ -429,6 +429,99 @@ TEST_F(CdxTree, DamageIsReportedWithFileAndTag) {
     EXPECT_THROW(CdxFile::open(file, CdxFile::Mode::Shared), CdxDamaged);
 }
 
+void put32At(std::fstream& f, std::uint32_t at, std::uint32_t v) {
+    const char b[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    f.seekp(at);
+    f.write(b, 4);
+}
+
+// Every way of walking the tag either gives each pair once in order or reports damage; a
+// bounded walk stands in for one that would never end.
+void expectWalksReportDamage(CdxTag& tag, std::size_t pairs, bool counting) {
+    auto expectDamage = [&](const char* how, const std::function<void()>& walk) {
+        SCOPED_TRACE(how);
+        try {
+            walk();
+            ADD_FAILURE() << "walk finished without reporting the damage";
+        } catch (const CdxDamaged& e) {
+            EXPECT_NE(std::string(e.what()).find("index damaged: "), std::string::npos);
+            EXPECT_EQ(e.tag(), "DATE");
+        }
+    };
+    auto bounded = [&](std::size_t steps) {
+        if (steps > 2 * pairs)
+            throw std::runtime_error("walk does not end");
+    };
+    expectDamage("forward", [&] {
+        CdxCursor c(tag);
+        std::size_t steps = 0;
+        for (bool ok = c.first(); ok; ok = c.next())
+            bounded(++steps);
+    });
+    expectDamage("backward", [&] {
+        CdxCursor c(tag);
+        std::size_t steps = 0;
+        for (bool ok = c.last(); ok; ok = c.prev())
+            bounded(++steps);
+    });
+    expectDamage("entries", [&] { tag.entries(); });
+    if (counting)
+        expectDamage("count", [&] { CdxCursor(tag).countInScope(); });
+    expectDamage("check", [&] { tag.check(); });
+}
+
+TEST_F(CdxTree, BrokenLeafChainsAreReportedByEveryWalk) {
+    struct Case {
+        const char* what;
+        std::function<void(std::fstream&, const std::vector<std::uint32_t>& leaves)> damage;
+        bool countSees; // a count needs no order: swapped leaves count right
+    };
+    const Case cases[] = {
+        {"right pointer at itself",
+         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[1] + 8, leaves[1]); }, true},
+        {"right pointer back to the left neighbour",
+         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[2] + 8, leaves[1]); }, true},
+        {"chain ends early",
+         [](std::fstream& f, const auto& leaves) { put32At(f, leaves[2] + 8, 0xFFFFFFFFu); }, true},
+        {"leaves swapped in the chain",
+         [](std::fstream& f, const auto& leaves) {
+             // Contents trade places; each page keeps the sibling pointers of its position.
+             char a[512], b[512];
+             f.seekg(leaves[1]);
+             f.read(a, 512);
+             f.seekg(leaves[2]);
+             f.read(b, 512);
+             char pointers[8];
+             std::memcpy(pointers, a + 4, 8);
+             std::memcpy(a + 4, b + 4, 8);
+             std::memcpy(b + 4, pointers, 8);
+             f.seekp(leaves[1]);
+             f.write(b, 512);
+             f.seekp(leaves[2]);
+             f.write(a, 512);
+         },
+         false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            auto cdx = CdxFile::create(file, CdxFile::Mode::Shared);
+            CdxKeyList keys(8);
+            for (std::uint32_t r = 1; r <= 2000; ++r)
+                keys.add(std::to_string(100000 + r), r);
+            cdx->createTag(charSpec("DATE", 8), keys);
+        }
+        const auto leaves = testsupport::cdxFirstTagLeaves(file, 8);
+        ASSERT_GT(leaves.size(), 4u);
+        {
+            std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+            k.damage(f, leaves);
+        }
+        auto cdx = CdxFile::open(file, CdxFile::Mode::Shared);
+        expectWalksReportDamage(cdx->tag(0), 2000, k.countSees);
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // Several processes
 

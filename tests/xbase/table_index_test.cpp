@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <sys/wait.h>
@@ -317,13 +318,182 @@ TEST_F(TableIndexTest, DamageIsReportedAndTheTableStillWorksInRecordOrder) {
     for (t.goTop(); !t.eof(); t.skip())
         ++seen;
     EXPECT_EQ(seen, 3u);
-    // The other tags are kept up to date and sound.
-    t.appendBlank();
-    t.setText(0, "G9");
-    t.post();
     index->setActiveTag("GROUP");
     t.goBottom();
-    EXPECT_EQ(t.recordNumber(), 4u);
+    EXPECT_EQ(t.recordNumber(), 3u);
+    // A tag nothing can maintain would fall behind the table: changes wait for a rebuild.
+    try {
+        t.appendBlank();
+        ADD_FAILURE() << "append allowed";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("the index needs rebuilding first"), std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("tag ODD"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(t.recordCount(), 3u);
+}
+
+// A tag file whose first tag's leaf chain is damaged in one of the ways a walk must notice.
+struct ChainDamage {
+    const char* what;
+    std::function<void(const std::filesystem::path& cdx, const std::vector<std::uint32_t>& leaves)>
+        damage;
+};
+
+const ChainDamage kChainDamage[] = {
+    {"right pointer at itself",
+     [](const auto& cdx, const auto& leaves) {
+         testsupport::patchLe32(cdx, leaves[1] + 8, leaves[1]);
+     }},
+    {"right pointer back to the left neighbour",
+     [](const auto& cdx, const auto& leaves) {
+         testsupport::patchLe32(cdx, leaves[2] + 8, leaves[1]);
+     }},
+    {"chain ends early",
+     [](const auto& cdx, const auto& leaves) {
+         testsupport::patchLe32(cdx, leaves[2] + 8, 0xFFFFFFFFu);
+     }},
+};
+
+class DamagedIndexTest : public TableIndexTest {
+protected:
+    static constexpr std::uint32_t kRows = 600;
+    std::filesystem::path path;
+    std::filesystem::path cdx;
+
+    // The group table with enough rows for a chain of many leaves.
+    void build() {
+        path = make(layouts()[2]);
+        cdx = dir / "Z_GROUP.CDX";
+        Table t(path, {.exclusive = true});
+        TableIndex::create(t, {{"GROUP", "ACTIVE+UPPER(GROUP)"}});
+        for (std::uint32_t i = 1; i <= kRows; ++i) {
+            t.appendBlank();
+            t.setText(0, "G" + std::to_string(100000 + i));
+            t.setText(2, "Y");
+            t.post();
+        }
+    }
+
+    // Walks in tag order; a walk that has not ended after twice the rows never would.
+    static std::size_t walk(Table& t) {
+        std::size_t rows = 0;
+        for (t.goTop(); !t.eof(); t.skip())
+            if (++rows > 2 * kRows)
+                throw std::runtime_error("the walk does not end");
+        return rows;
+    }
+};
+
+TEST_F(DamagedIndexTest, AWalkReportsTheDamageAndChangesWaitForARebuild) {
+    for (const auto& k : kChainDamage) {
+        SCOPED_TRACE(k.what);
+        build();
+        const auto leaves = testsupport::cdxFirstTagLeaves(cdx, 13);
+        ASSERT_GT(leaves.size(), 4u);
+        k.damage(cdx, leaves);
+        {
+            Table t(path);
+            auto index = t.structuralIndex();
+            ASSERT_TRUE(index->damage().empty()) << "the damage lies deeper than opening sees";
+            index->setActiveTag("GROUP");
+            EXPECT_THROW(walk(t), CdxDamaged);
+            // From now on the tag is refused, and so is every change to the table.
+            EXPECT_THROW(walk(t), Error);
+            t.go(1);
+            try {
+                t.edit();
+                ADD_FAILURE() << "edit allowed";
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find("cannot edit, the index needs rebuilding"),
+                          std::string::npos)
+                    << e.what();
+            }
+            EXPECT_THROW(t.appendBlank(), Error);
+            EXPECT_THROW(t.deleteRecord(), Error);
+            EXPECT_EQ(t.recordCount(), kRows);
+        }
+        // The start-up check finds it without walking the table.
+        {
+            Table t(path, {.readOnly = true});
+            EXPECT_EQ(t.structuralIndex()->checkTrees().size(), 1u);
+        }
+        // With the table to itself, a change rebuilds the known damage first.
+        Table t(path, {.exclusive = true});
+        auto index = t.structuralIndex();
+        ASSERT_FALSE(index->checkTrees().empty());
+        t.appendBlank();
+        t.setText(0, "G0");
+        t.setText(2, "Y");
+        t.post();
+        EXPECT_EQ(index->checkTrees(), std::vector<std::string>{});
+        EXPECT_EQ(index->check().problems, std::vector<std::string>{});
+        index->setActiveTag("GROUP");
+        EXPECT_EQ(walk(t), kRows + 1);
+        t.close();
+        std::filesystem::remove(path);
+        std::filesystem::remove(cdx);
+    }
+}
+
+TEST_F(DamagedIndexTest, EntriesForRecordsTheTableLacksAreDamage) {
+    build();
+    {
+        Table t(path, {.exclusive = true});
+        CdxKeyList keys(13);
+        for (std::uint32_t r = 1; r <= kRows; ++r)
+            keys.add("YG" + std::to_string(100000 + r), r == 300 ? kRows + 7 : r);
+        t.structuralIndex()->tag(0).file().createTag({"GROUP", "ACTIVE+UPPER(GROUP)", "", 13},
+                                                     keys);
+    }
+    Table t(path);
+    auto index = t.structuralIndex();
+    index->setActiveTag("GROUP");
+    try {
+        walk(t);
+        ADD_FAILURE() << "the walk skipped the entry";
+    } catch (const CdxDamaged& e) {
+        EXPECT_NE(std::string(e.what()).find("entry for record 607 of a table of 600 records"),
+                  std::string::npos)
+            << e.what();
+    }
+    Table again(path, {.readOnly = true});
+    EXPECT_EQ(again.structuralIndex()->checkTrees().size(), 1u);
+}
+
+TEST_F(DamagedIndexTest, DamageMetWhileSavingIsReportedOrMended) {
+    for (bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        build();
+        // Every leaf's right pointer leads outside the file: an insert that splits one meets it.
+        for (std::uint32_t leaf : testsupport::cdxFirstTagLeaves(cdx, 13))
+            testsupport::patchLe32(cdx, leaf + 8, 0x7FFFFE00u);
+        Table t(path, {.exclusive = exclusive});
+        auto index = t.structuralIndex();
+        std::string failure;
+        for (int i = 0; i < 200 && failure.empty(); ++i) {
+            try {
+                t.appendBlank();
+                t.setText(0, "G0" + std::to_string(i));
+                t.setText(2, "Y");
+                t.post();
+            } catch (const Error& e) {
+                failure = e.what();
+            }
+        }
+        if (exclusive) {
+            EXPECT_EQ(failure, "");
+            EXPECT_EQ(index->check().problems, std::vector<std::string>{});
+        } else {
+            EXPECT_NE(failure.find("was saved, but the index could not follow it"),
+                      std::string::npos)
+                << failure;
+            EXPECT_THROW(t.appendBlank(), Error);
+        }
+        t.close();
+        std::filesystem::remove(path);
+        std::filesystem::remove(cdx);
+    }
 }
 
 TEST_F(TableIndexTest, TwoProcessesAppendAndBothSeeOneOrder) {
@@ -390,6 +560,7 @@ TEST(TableIndexFixtures, EveryStructuralIndexChecksAndSeeksFindWhatAScanFinds) {
             continue;
         ++indexes;
         EXPECT_TRUE(index->damage().empty()) << index->damage();
+        EXPECT_EQ(index->checkTrees(), std::vector<std::string>{});
         auto report = index->check();
         EXPECT_EQ(report.problems, std::vector<std::string>{});
         for (const std::string& note : report.notes)

@@ -1,10 +1,13 @@
 #include "tests/support/test_support.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
+#include "xbase/table_index.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +37,18 @@ protected:
         if (options.visualFoxPro)
             fields[7] = {"PIC", 'M', 4, 0, xbase::kFieldBinary};
         xbase::createTable(path, fields, options);
+    }
+
+    // A read-only reader sees a whole table, old or packed, each row with its own memos.
+    void expectEachRowHasItsOwnMemo(std::uint32_t rowsBeforePack, std::uint32_t rowsAfter = 0) {
+        Table t(path, {.readOnly = true});
+        const std::uint32_t rows = t.recordCount();
+        EXPECT_TRUE(rows == rowsBeforePack || rows == rowsAfter) << rows << " rows";
+        for (t.goTop(); !t.eof(); t.skip()) {
+            std::string id = t.text(0);
+            id.erase(id.find_last_not_of(' ') + 1);
+            ASSERT_EQ(t.memo(6), "notes of " + id) << "record " << t.recordNumber();
+        }
     }
 
     void appendClient(Table& t, const std::string& id, const std::string& surname,
@@ -242,6 +257,7 @@ TEST_P(TableTest, PackInterruptedAtAnyStepLeavesTheOriginalIntact) {
             break;
         EXPECT_EQ(t.recordCount(), 40u) << "step " << step;
         t.close();
+        expectEachRowHasItsOwnMemo(40);
         ASSERT_EQ(readFile(path), dbf) << "step " << step;
         ASSERT_EQ(readFile(dir / "CLIENT.FPT"), fpt) << "step " << step;
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -250,6 +266,63 @@ TEST_P(TableTest, PackInterruptedAtAnyStepLeavesTheOriginalIntact) {
     EXPECT_GT(step, 4);
     Table t(path);
     EXPECT_EQ(t.recordCount(), 27u);
+}
+
+TEST_P(TableTest, PackKilledAtEachStepLeavesReadersAWholeTable) {
+    create();
+    {
+        Table t(path);
+        for (int i = 1; i <= 40; ++i)
+            appendClient(t, "A" + std::to_string(i), "Name", i % 3 == 0);
+        xbase::TableIndex::create(t, {{"ID", "ID"}});
+    }
+    const auto memo = dir / "CLIENT.FPT";
+    const auto cdx = dir / "CLIENT.CDX";
+    const std::string dbf = readFile(path);
+    const std::string fpt = readFile(memo);
+    const std::string index = readFile(cdx);
+    int step = 1;
+    for (;; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = 1;
+            try {
+                Table t(path, {.exclusive = true});
+                xbase::os::killAtNthWriteForTesting(step);
+                t.pack();
+                status = 0;
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            break; // the pack ran to its end
+        }
+        ASSERT_TRUE(WIFSIGNALED(status));
+        // Readers first: a read-only open never pairs one pack's table with the other's memo.
+        expectEachRowHasItsOwnMemo(40, 27);
+        {
+            Table t(path, {.readOnly = true});
+            auto tags = t.structuralIndex();
+            // Gone, or true to the table: a pack never leaves an index of the old records.
+            if (tags) {
+                EXPECT_EQ(tags->checkTrees(), std::vector<std::string>{});
+                EXPECT_EQ(tags->check().problems, std::vector<std::string>{});
+            }
+        }
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().string().find(".pack"), std::string::npos) << e.path();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << dbf;
+        std::ofstream(memo, std::ios::binary | std::ios::trunc) << fpt;
+        std::ofstream(cdx, std::ios::binary | std::ios::trunc) << index;
+    }
+    EXPECT_GT(step, 5);
+    expectEachRowHasItsOwnMemo(27);
 }
 
 TEST_P(TableTest, OpeningFinishesAPackStoppedBetweenItsRenames) {
@@ -261,25 +334,99 @@ TEST_P(TableTest, OpeningFinishesAPackStoppedBetweenItsRenames) {
     }
     const auto memo = dir / "CLIENT.FPT";
     const auto old = dir / "CLIENT.FPT.packold";
+    const auto newTable = dir / "CLIENT.DBF.packnew";
     const std::string dbf = readFile(path);
     const std::string fpt = readFile(memo);
     auto write = [](const std::filesystem::path& p, const std::string& bytes) {
         std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
     };
-    // Stopped after the old memo moved aside; then after the new memo took its place.
-    std::filesystem::rename(memo, old);
-    EXPECT_EQ(Table(path).memo(6), "notes of A1");
+    const xbase::OpenOptions readOnly{.readOnly = true};
+    // Stopped after the old memo moved aside; then after the new memo took its place. Both
+    // are finished by whoever opens next, a reader too.
+    for (const auto& options : {xbase::OpenOptions{}, readOnly}) {
+        std::filesystem::rename(memo, old);
+        EXPECT_EQ(Table(path, options).memo(6), "notes of A1");
+        std::filesystem::rename(memo, old);
+        write(memo, "new memo file");
+        write(newTable, "new table");
+        write(dir / "CLIENT.FPT.packnew", "new memo");
+        EXPECT_EQ(Table(path, options).memo(6), "notes of A1");
+        EXPECT_EQ(readFile(memo), fpt);
+        EXPECT_FALSE(std::filesystem::exists(newTable));
+        EXPECT_FALSE(std::filesystem::exists(dir / "CLIENT.FPT.packnew"));
+        // Stopped after both renames: only the old memo is left over.
+        write(old, "old memo file");
+        EXPECT_EQ(Table(path, options).memo(6), "notes of A1");
+        EXPECT_FALSE(std::filesystem::exists(old));
+        EXPECT_EQ(readFile(path), dbf);
+        // Stopped before any rename: the new files are only left over.
+        write(newTable, "new table");
+        write(dir / "CLIENT.FPT.packnew", "new memo");
+        EXPECT_EQ(Table(path, options).memo(6), "notes of A1");
+        EXPECT_FALSE(std::filesystem::exists(newTable));
+        EXPECT_FALSE(std::filesystem::exists(dir / "CLIENT.FPT.packnew"));
+    }
+    // A reader that cannot put the old memo back refuses rather than mix the pair.
     std::filesystem::rename(memo, old);
     write(memo, "new memo file");
-    write(dir / "CLIENT.DBF.packnew", "new table");
-    EXPECT_EQ(Table(path).memo(6), "notes of A1");
-    EXPECT_EQ(readFile(memo), fpt);
-    EXPECT_FALSE(std::filesystem::exists(dir / "CLIENT.DBF.packnew"));
-    // Stopped after both renames: only the old memo is left over.
-    write(old, "old memo file");
-    EXPECT_EQ(Table(path).memo(6), "notes of A1");
-    EXPECT_FALSE(std::filesystem::exists(old));
-    EXPECT_EQ(readFile(path), dbf);
+    write(newTable, "new table");
+    xbase::os::failNthWriteForTesting(1);
+    try {
+        Table t(path, readOnly);
+        ADD_FAILURE() << "opened with the new memo file";
+    } catch (const xbase::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("a pack of this table was interrupted"),
+                  std::string::npos)
+            << e.what();
+    }
+    xbase::os::failNthWriteForTesting(0);
+    EXPECT_EQ(Table(path, readOnly).memo(6), "notes of A1");
+}
+
+TEST_P(TableTest, MemoNextFreePointerIsNeverFollowedPastTheFileEnd) {
+    struct Case {
+        const char* what;
+        std::uint32_t pointer; // big-endian in the memo header
+    };
+    const Case cases[] = {{"far beyond the end", 0x7FFFFFFFu},
+                          {"a little beyond the end", 0},
+                          {"behind the end", 1},
+                          {"zero", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::filesystem::remove(path);
+        std::filesystem::remove(dir / "CLIENT.FPT");
+        create();
+        {
+            Table t(path);
+            appendClient(t, "A1", "Smith");
+        }
+        const auto memo = dir / "CLIENT.FPT";
+        const auto size = std::filesystem::file_size(memo);
+        std::uint32_t pointer = k.pointer;
+        if (std::string(k.what) == "a little beyond the end")
+            pointer = static_cast<std::uint32_t>(size / 64 + 3);
+        {
+            std::fstream f(memo, std::ios::in | std::ios::out | std::ios::binary);
+            const char be[4] = {char(pointer >> 24), char(pointer >> 16), char(pointer >> 8),
+                                char(pointer)};
+            f.write(be, 4);
+        }
+        {
+            Table t(path);
+            appendClient(t, "A2", "Jones");
+            t.go(1);
+            EXPECT_EQ(t.memo(6), "notes of A1");
+            t.go(2);
+            EXPECT_EQ(t.memo(6), "notes of A2");
+        }
+        // The new memos went to the real end, and the header says so again.
+        const std::string bytes = readFile(memo);
+        EXPECT_LT(bytes.size(), size + 4 * 64);
+        const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+        const std::uint64_t next = std::uint64_t(h[0]) << 24 | h[1] << 16 | h[2] << 8 | h[3];
+        EXPECT_EQ(next * 64, bytes.size());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TableTest, ::testing::Values(false, true),

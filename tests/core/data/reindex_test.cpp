@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 using namespace zentora;
@@ -79,6 +81,58 @@ TEST_F(Reindex, DamagedIndexIsRebuiltToo) {
         f.write(QByteArray(1024, 'x'));
     }
     EXPECT_EQ(TablesNeedingIndexes(folder()), QStringList{QStringLiteral("GR")});
+}
+
+TEST_F(Reindex, BrokenLeafChainStopsTheWalkAndIsRebuiltLikeAMissingIndex) {
+    QStringList names;
+    for (int i = 0; i < 400; ++i)
+        names << QStringLiteral("Surname%1").arg(i, 3, 10, QChar(u'0'));
+    addClients(names);
+    // The NAME tag (the first) gets a leaf whose right pointer leads back to itself.
+    const auto cdx = std::filesystem::path(indexPath(TableId::Client).toStdString());
+    const auto leaves = testsupport::cdxFirstTagLeaves(cdx, 44);
+    ASSERT_GT(leaves.size(), 3u);
+    testsupport::patchLe32(cdx, leaves[1] + 8, leaves[1]);
+    // Leftovers of a pack that never reached its renames.
+    for (const char* leftover : {"Z_CLIENT.DBF.packnew"}) {
+        QFile f(QDir(folder()).filePath(QString::fromLatin1(leftover)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    TDM dm(settings, prompter);
+    ASSERT_TRUE(dm.DoOpenTable(dm.TableClient, QStringLiteral("Client")));
+    QStringList damage;
+    QObject::connect(&dm, &TDM::indexDamaged,
+                     [&](const QString& code, const QString&) { damage << code; });
+    dm.TableClient.setActiveTag(QStringLiteral("NAME"));
+    int rows = 0;
+    EXPECT_THROW(
+        {
+            for (dm.TableClient.first(); !dm.TableClient.eof() && rows <= 800;
+                 dm.TableClient.next())
+                ++rows;
+        },
+        DataError);
+    EXPECT_EQ(damage, QStringList{QStringLiteral("CL")});
+    EXPECT_EQ(dm.TakeDamagedIndexCodes(), QStringList{QStringLiteral("CL")});
+    EXPECT_TRUE(dm.TakeDamagedIndexCodes().isEmpty());
+    // Changes wait for the rebuild rather than leave the tag behind.
+    dm.TableClient.goTo(1);
+    EXPECT_THROW(dm.TableClient.edit(), DataError);
+    dm.mCloseDbf();
+
+    EXPECT_EQ(TablesNeedingIndexes(folder()), QStringList{QStringLiteral("CL")});
+    EXPECT_EQ(run({QStringLiteral("CL")}), Reindexer::Outcome::Completed);
+    EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*.packnew")}), QStringList{});
+    DataTable t(TableId::Client, QStringLiteral("check"));
+    t.setFolder(folder());
+    t.open();
+    t.setActiveTag(QStringLiteral("NAME"));
+    rows = 0;
+    for (t.first(); !t.eof(); t.next())
+        ++rows;
+    EXPECT_EQ(rows, 400);
 }
 
 TEST_F(Reindex, PurgeRemovesMarkedRowsAndKeepsTheRest) {

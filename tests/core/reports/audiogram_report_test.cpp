@@ -306,6 +306,35 @@ TEST(AudiogramReport, DamagedRichTextPrintsAsPlainWords) {
     }
 }
 
+TEST(AudiogramReport, ExtremeButValidFormattingStillPrintsEveryWordInTheBand) {
+    const QString words = QStringLiteral("Refer to an audiologist for a review of the left ear.");
+    const auto memo = [&](const char* controls) {
+        return QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 ") +
+               QString::fromUtf8(controls) + u' ' + words + QStringLiteral("\\par}");
+    };
+    const char* cases[] = {
+        "",           "\\fi-31680",         "\\li31680\\fi-31680", "\\fs3276",
+        "\\fs1",      "\\li31680\\ri31680", "\\fi31680",           "\\sb31680\\sa31680\\sl31680",
+        "\\sl-31680",
+    };
+    Fixture f;
+    int plainPages = 0;
+    for (const char* controls : cases) {
+        SCOPED_TRACE(controls);
+        MemoryTestRow test = sampleTest(QDate(2024, 5, 2), kAir);
+        test.setEditing(true);
+        test.setText(testfield::MEMO, memo(controls));
+        test.setEditing(false);
+        auto tests = f.table({test});
+        const QString text = f.print(tests, dated());
+        EXPECT_TRUE(text.simplified().contains(words)) << text.toStdString();
+        const int pages = static_cast<int>(pdfPages(f.lastPath).size());
+        if (plainPages == 0)
+            plainPages = pages;
+        EXPECT_LE(pages, plainPages + 1);
+    }
+}
+
 TEST(AudiogramReport, GoldenPage) {
     Fixture f;
     auto tests = f.table({sampleTest(QDate(2024, 5, 2), kAir)});

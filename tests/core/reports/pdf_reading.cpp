@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace reporttest {
@@ -26,6 +27,45 @@ QString pdfText(const QString& path, const QString& password) {
 
 QStringList pdfPages(const QString& path, const QString& password) {
     return pdfText(path, password).split(QChar(u'\f'));
+}
+
+static QString bboxHtml(const QString& path) {
+    return QString::fromUtf8(
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+}
+
+static double pointsToMm(const QString& points) {
+    return points.toDouble() * 25.4 / 72.0;
+}
+
+std::vector<PdfWord> pdfWords(const QString& path) {
+    static const QRegularExpression tag(
+        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" "
+                       "xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    int page = 0;
+    for (auto it = tag.globalMatch(bboxHtml(path)); it.hasNext();) {
+        const auto match = it.next();
+        if (match.captured(0).startsWith(QStringLiteral("<page"))) {
+            ++page;
+            continue;
+        }
+        words.push_back({page, match.captured(5), pointsToMm(match.captured(1)),
+                         pointsToMm(match.captured(2)), pointsToMm(match.captured(3)),
+                         pointsToMm(match.captured(4))});
+    }
+    return words;
+}
+
+std::vector<PdfPageSize> pdfPageSizes(const QString& path) {
+    static const QRegularExpression tag(
+        QStringLiteral("<page width=\"([\\d.]+)\" height=\"([\\d.]+)\">"));
+    std::vector<PdfPageSize> pages;
+    for (auto it = tag.globalMatch(bboxHtml(path)); it.hasNext();) {
+        const auto match = it.next();
+        pages.push_back({pointsToMm(match.captured(1)), pointsToMm(match.captured(2))});
+    }
+    return pages;
 }
 
 int qpdfRequiresPassword(const QString& path) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace reporttest {
 
 // pdftotext -layout of a PDF file ("" when poppler cannot read it).
@@ -20,6 +22,18 @@ double imageDifference(const QImage& a, const QImage& b);
 // Compares with the golden image of the source tree; writes the image beside the test
 // binary, and when ZENTORA_UPDATE_GOLDEN is set also over the golden file.
 double compareWithGolden(const QImage& image, const QString& name);
+// A word of a PDF page with its box, in millimetres from the page's top left (pdftotext -bbox).
+struct PdfWord {
+    int page = 0; // from 1
+    QString text;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+struct PdfPageSize {
+    double widthMm = 0, heightMm = 0;
+};
+std::vector<PdfWord> pdfWords(const QString& path);
+std::vector<PdfPageSize> pdfPageSizes(const QString& path);
+
 // The lines of text holding `needle`.
 QString lineWith(const QString& text, const QString& needle);
 

@@ -9,6 +9,7 @@
 #include "core/clients/practice_link.h"
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
+#include "core/data/record_action.h"
 #include "core/data/table_model.h"
 #include "gui/clients/client_entry_window.h"
 #include "gui/data/date_field.h"
@@ -56,7 +57,9 @@ private:
     std::unique_ptr<TFrmClAdd> openWindow(const char* mode) {
         settings.EntryMode = QString::fromLatin1(mode);
         settings.CallerMode = QStringLiteral("B");
-        auto window = std::make_unique<TFrmClAdd>(*dm, settings, prompter);
+        auto window = std::make_unique<TFrmClAdd>(
+            EntryRequest{EntryModeFromLetter(settings.EntryMode), {}, {}, {}}, *dm, settings,
+            prompter);
         if (window->isReady()) {
             window->show();
             window->activateWindow();
@@ -265,7 +268,7 @@ private slots:
         QVERIFY(other.start(folder(), QStringLiteral("client"), {QString::number(recno)}));
         auto w = openWindow("E");
         QVERIFY(!w->isReady());
-        QCOMPARE(prompter.lastText(), TFrmClAdd::lockedMessage());
+        QCOMPARE(prompter.lastText(), LockedByAnotherUserMessage());
         QCOMPARE(prompter.beeps, 1);
         QCOMPARE(w->exec(), int(QDialog::Rejected));
         QVERIFY(!w->isVisible());

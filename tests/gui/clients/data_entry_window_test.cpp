@@ -5,17 +5,21 @@
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
 #include "core/data/table_model.h"
+#include "gui/clients/data_entry_form.h"
 #include "gui/clients/data_entry_window.h"
 #include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 #include "gui/reports/print_panel.h"
 #include "tests/support/foreign_lock.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -71,11 +75,52 @@ private:
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TFrmDataIn> window;
 
+    template <typename T> T* child(const QString& name) const {
+        auto* widget = window->findChild<T*>(name);
+        if (!widget)
+            qFatal("no control %s", qPrintable(name));
+        return widget;
+    }
+    DataGrid* clientGrid() const { return child<DataGrid>(QStringLiteral("DBGridClient")); }
+    DataGrid* testGrid() const { return child<DataGrid>(QStringLiteral("DbGridTest")); }
+    QLineEdit* surnameSearch() const { return child<QLineEdit>(QStringLiteral("EditSurname")); }
+    QLineEdit* nameSearch() const { return child<QLineEdit>(QStringLiteral("EditName")); }
+    QLabel* surnameSearchLabel() const { return child<QLabel>(QStringLiteral("LabelSurname")); }
+    QComboBox* orderChoice() const { return child<QComboBox>(QStringLiteral("cboSequence")); }
+    QFrame* tagPanel() const { return child<QFrame>(QStringLiteral("PanelGetTag")); }
+    QComboBox* tag1Combo() const { return child<QComboBox>(QStringLiteral("cboTag1")); }
+    QComboBox* tag2Combo() const { return child<QComboBox>(QStringLiteral("cboTag2")); }
+    QLabel* tagIndicator1() const { return child<QLabel>(QStringLiteral("PanelTag1")); }
+    QLabel* tagIndicator2() const { return child<QLabel>(QStringLiteral("PanelTag2")); }
+    QTabWidget* pages() const { return child<QTabWidget>(QStringLiteral("PageControl")); }
+    QTabWidget* testPages() const { return child<QTabWidget>(QStringLiteral("PageControlTest")); }
+    PrintPanel* printPanel() const { return child<PrintPanel>(QStringLiteral("PanelPrntest")); }
+    QFrame* buttonPanel() const { return child<QFrame>(QStringLiteral("PanelButtons")); }
+    ReadOnlyAudiogram* chart() const {
+        return child<ReadOnlyAudiogram>(QStringLiteral("ImageAudiogram"));
+    }
+    QTextEdit* interpretation() const {
+        return child<QTextEdit>(QStringLiteral("DBRichEditInterpretation"));
+    }
+    QLineEdit* clientField(const QString& field) const {
+        return child<QLineEdit>(ClientFieldObjectName(field));
+    }
+    QLineEdit* testField(const QString& field) const {
+        return child<QLineEdit>(TestFieldObjectName(field));
+    }
+    QLineEdit* airBox(Ear ear, int frequency) const {
+        return child<QLineEdit>(AirBoxObjectName(ear, frequency));
+    }
+    QLabel* verdictText(Ear ear) const {
+        return child<QLabel>(ear == Ear::Left ? QStringLiteral("VerdictLeft")
+                                              : QStringLiteral("VerdictRight"));
+    }
+
     DataTable& clients() { return dm->TableClient; }
     DataTable& tests() { return dm->TableTest; }
 
     void openWindow() {
-        window = std::make_unique<TFrmDataIn>(settings, *dm, prompter);
+        window = std::make_unique<TFrmDataIn>(EntryRequest{}, *dm, settings, prompter);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -130,51 +175,75 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral(" - Client and Test data"));
         QVERIFY(window->width() >= 790 && window->height() >= 560);
         QCOMPARE(window->minimumSize(), QSize(790, 560));
-        QCOMPARE(currentRow(window->clientGrid()), 0);
+        QCOMPARE(currentRow(clientGrid()), 0);
         QVERIFY(dm->ShowClientTypeName);
-        QCOMPARE(window->orderChoice()->currentText(), QStringLiteral("Name"));
-        QCOMPARE(window->surnameSearchLabel()->text(), QStringLiteral("Surname"));
+        QCOMPARE(orderChoice()->currentText(), QStringLiteral("Name"));
+        QCOMPARE(surnameSearchLabel()->text(), QStringLiteral("Surname"));
         const QString id = clients().text(QStringLiteral("ID"));
         QCOMPARE(settings.CurrentClientId, id);
-        QCOMPARE(window->testGrid()->model()->rowCount(), testCount(id));
+        QCOMPARE(testGrid()->model()->rowCount(), testCount(id));
         // The last test of the client is selected and drawn.
-        QCOMPARE(currentRow(window->testGrid()), testCount(id) - 1);
+        QCOMPARE(currentRow(testGrid()), testCount(id) - 1);
         ThresholdSet expected;
         DecodeTest(tests(), expected);
-        QCOMPARE(window->chart()->thresholds(), expected);
-        QCOMPARE(window->testField(QStringLiteral("DATETEST"))->text(),
+        QCOMPARE(chart()->thresholds(), expected);
+        QCOMPARE(testField(QStringLiteral("DATETEST"))->text(),
                  ShortDateText(settings, tests().date(QStringLiteral("DATETEST"))));
-        QCOMPARE(window->clientField(QStringLiteral("CITY"))->text(),
+        QCOMPARE(clientField(QStringLiteral("CITY"))->text(),
                  clients().text(QStringLiteral("CITY")).trimmed());
-        QCOMPARE(window->clientGrid()->model()->headerData(8, Qt::Horizontal).toString(),
+        QCOMPARE(clientGrid()->model()->headerData(8, Qt::Horizontal).toString(),
                  QStringLiteral("Recall"));
-        QCOMPARE(window->clientGrid()->model()->index(0, 8).data(Qt::CheckStateRole).isValid(),
-                 true);
+        QCOMPARE(clientGrid()->model()->index(0, 8).data(Qt::CheckStateRole).isValid(), true);
+    }
+
+    // At the least size no caption, box or button is squeezed below what it needs, on any page.
+    void nothingIsSqueezedAtTheLeastSize() {
+        openWindow();
+        window->resize(window->minimumSize());
+        for (int page : {0, 1}) {
+            for (int sub : {0, 1, 2}) {
+                pages()->setCurrentIndex(page);
+                testPages()->setCurrentIndex(sub);
+                window->layout()->activate();
+                QApplication::processEvents();
+                for (QWidget* w : window->findChildren<QWidget*>()) {
+                    const bool captioned = qobject_cast<QCheckBox*>(w) ||
+                                           qobject_cast<QLabel*>(w) ||
+                                           qobject_cast<QAbstractButton*>(w);
+                    if (!captioned || !w->isVisible())
+                        continue;
+                    QVERIFY2(w->width() >= w->minimumSizeHint().width() &&
+                                 w->height() >= w->minimumSizeHint().height(),
+                             qPrintable(w->objectName() + u' ' +
+                                        QString::fromLatin1(w->metaObject()->className())));
+                }
+            }
+        }
     }
 
     void chartAndTestListFollowTheSelection() {
         openWindow();
-        auto* grid = window->clientGrid();
+        auto* grid = clientGrid();
         for (int row : {1, 5, 17}) {
             grid->setCurrentIndex(grid->model()->index(row, 1));
             const QString id = clients().text(QStringLiteral("ID"));
-            QCOMPARE(clients().recNo(), window->clientGrid()->tableModel()->recnoAt(row));
+            QCOMPARE(clients().recNo(), clientGrid()->tableModel()->recnoAt(row));
             QCOMPARE(settings.CurrentClientId, id);
-            QCOMPARE(window->testGrid()->model()->rowCount(), testCount(id));
+            QCOMPARE(testGrid()->model()->rowCount(), testCount(id));
             QCOMPARE(tests().text(QStringLiteral("ID")), id);
             ThresholdSet expected;
             DecodeTest(tests(), expected);
-            QCOMPARE(window->chart()->thresholds(), expected);
-            QCOMPARE(window->airBox(0, 4)->text(), expected.airAt(Ear::Left, 4));
+            QCOMPARE(chart()->thresholds(), expected);
+            QCOMPARE(airBox(Ear::Left, 4)->text(), expected.airAt(Ear::Left, 4));
         }
         // Picking an older test redraws it.
-        auto* testGrid = window->testGrid();
-        if (testGrid->model()->rowCount() > 1) {
-            testGrid->setCurrentIndex(testGrid->model()->index(0, 0));
+        auto* testView = testGrid();
+        if (testView->model()->rowCount() > 1) {
+            testView->setCurrentIndex(testView->model()->index(0, 0));
             ThresholdSet expected;
             DecodeTest(tests(), expected);
-            QCOMPARE(window->chart()->thresholds(), expected);
-            QCOMPARE(tests().recNo(), testGrid->tableModel()->recnoAt(0));
+            QCOMPARE(chart()->thresholds(), expected);
+            QCOMPARE(tests().recNo(), testView->tableModel()->recnoAt(0));
         }
     }
 
@@ -216,23 +285,23 @@ private slots:
         };
         for (const auto& c : cases) {
             window->setOrderChoice(c.order);
-            QCOMPARE(window->surnameSearchLabel()->text(), c.label);
-            QCOMPARE(window->nameSearch()->isVisible(), c.order == u"Name");
-            window->surnameSearch()->clear();
-            QTest::keyClicks(window->surnameSearch(), c.typed);
+            QCOMPARE(surnameSearchLabel()->text(), c.label);
+            QCOMPARE(nameSearch()->isVisible(), c.order == u"Name");
+            surnameSearch()->clear();
+            QTest::keyClicks(surnameSearch(), c.typed);
             QVERIFY2(clients().text(c.field).trimmed().toUpper().startsWith(c.typed.toUpper()),
                      qPrintable(c.order));
             // The grid shows the record the table stands on.
-            QCOMPARE(window->clientGrid()->tableModel()->recnoAt(currentRow(window->clientGrid())),
+            QCOMPARE(clientGrid()->tableModel()->recnoAt(currentRow(clientGrid())),
                      clients().recNo());
             QCOMPARE(settings.CurrentClientId, clients().text(QStringLiteral("ID")));
         }
 
         // Name order: surname and given name together find the very client.
         window->setOrderChoice(QStringLiteral("Name"));
-        window->surnameSearch()->setText(surname);
-        window->nameSearch()->clear();
-        QTest::keyClicks(window->nameSearch(), name);
+        surnameSearch()->setText(surname);
+        nameSearch()->clear();
+        QTest::keyClicks(nameSearch(), name);
         QCOMPARE(clients().text(QStringLiteral("SURNAME")).trimmed(), surname);
         QCOMPARE(clients().text(QStringLiteral("NAME")).trimmed(), name);
 
@@ -242,83 +311,83 @@ private slots:
         prompter.clear();
         auto* notFound = window->findChild<QLabel*>(QStringLiteral("LblNotFound"));
         QVERIFY(!notFound->isVisible());
-        window->surnameSearch()->clear();
-        QTest::keyClicks(window->surnameSearch(), QStringLiteral("~ab"));
-        QCOMPARE(window->surnameSearch()->text(), QStringLiteral("~ab"));
+        surnameSearch()->clear();
+        QTest::keyClicks(surnameSearch(), QStringLiteral("~ab"));
+        QCOMPARE(surnameSearch()->text(), QStringLiteral("~ab"));
         QVERIFY(notFound->isVisible());
         QCOMPARE(notFound->text(), QStringLiteral("Not Found"));
         QVERIFY(prompter.shown.empty());
         QCOMPARE(prompter.beeps, 3);
         QCOMPARE(clients().recNo(), before);
         // Finding a client again takes the note away.
-        window->surnameSearch()->setText(surname);
-        window->nameSearch()->clear();
-        QTest::keyClicks(window->nameSearch(), name);
+        surnameSearch()->setText(surname);
+        nameSearch()->clear();
+        QTest::keyClicks(nameSearch(), name);
         QVERIFY(!notFound->isVisible());
         QCOMPARE(clients().recNo(), before);
 
         // The Name field with an empty Surname field only beeps.
         prompter.clear();
-        window->surnameSearch()->clear();
-        QTest::keyClicks(window->nameSearch(), QStringLiteral("a"));
+        surnameSearch()->clear();
+        QTest::keyClicks(nameSearch(), QStringLiteral("a"));
         QCOMPARE(prompter.beeps, 1);
         QVERIFY(prompter.shown.empty());
         QCOMPARE(clients().recNo(), before);
 
         // A title click selects its order and sets the choice; other titles do nothing.
-        auto* header = window->clientGrid()->horizontalHeader();
-        emit header->sectionClicked(window->clientGrid()->columnOf(QStringLiteral("STATUS")));
-        QCOMPARE(window->orderChoice()->currentText(), QStringLiteral("Status"));
+        auto* header = clientGrid()->horizontalHeader();
+        emit header->sectionClicked(clientGrid()->columnOf(QStringLiteral("STATUS")));
+        QCOMPARE(orderChoice()->currentText(), QStringLiteral("Status"));
         QCOMPARE(clients().activeTag(), QStringLiteral("STATUS"));
         QCOMPARE(clients().recNo(), before);
-        emit header->sectionClicked(window->clientGrid()->columnOf(QStringLiteral("CITY")));
+        emit header->sectionClicked(clientGrid()->columnOf(QStringLiteral("CITY")));
         QCOMPARE(clients().activeTag(), QStringLiteral("STATUS"));
     }
 
     void tagPanelSetsBothTags() {
         openWindow();
-        auto* grid = window->clientGrid();
+        auto* grid = clientGrid();
         grid->setCurrentIndex(grid->model()->index(3, 1));
         const quint32 recno = clients().recNo();
         window->BtnTagClick();
-        QVERIFY(window->tagPanel()->isVisible());
+        QVERIFY(tagPanel()->isVisible());
         QVERIFY(!grid->isEnabled());
         QVERIFY(clients().isEditing());
-        window->tag1Combo()->setCurrentIndex(2);
-        window->tag2Combo()->setCurrentIndex(4);
-        emit window->tag2Combo()->activated(4);
-        QVERIFY(!window->tagPanel()->isVisible());
+        tag1Combo()->setCurrentIndex(2);
+        tag2Combo()->setCurrentIndex(4);
+        emit tag2Combo()->activated(4);
+        QVERIFY(!tagPanel()->isVisible());
         QVERIFY(grid->isEnabled());
         QVERIFY(!clients().isEditing());
         QCOMPARE(clients().recNo(), recno);
         QCOMPARE(TagNumber(clients().text(QStringLiteral("TAG"))), 2);
         QCOMPARE(clients().text(QStringLiteral("MARK")).trimmed(), QStringLiteral("D"));
-        QCOMPARE(window->tagIndicator1()->text(), QStringLiteral("Medical referral"));
-        QCOMPARE(window->tagIndicator2()->text(), QStringLiteral("Hearing loss claim"));
-        QVERIFY(window->tagIndicator2()->isVisible());
+        QCOMPARE(tagIndicator1()->text(), QStringLiteral("Medical referral"));
+        QCOMPARE(tagIndicator2()->text(), QStringLiteral("Hearing loss claim"));
+        QVERIFY(tagIndicator2()->isVisible());
 
         // Escape closes the open tag panel, not the window; with the panel shut it does nothing.
         window->BtnTagClick();
-        QVERIFY(window->tagPanel()->isVisible());
-        QTest::keyClick(window->tag1Combo(), Qt::Key_Escape);
-        QVERIFY(!window->tagPanel()->isVisible());
+        QVERIFY(tagPanel()->isVisible());
+        QTest::keyClick(tag1Combo(), Qt::Key_Escape);
+        QVERIFY(!tagPanel()->isVisible());
         QVERIFY(!clients().isEditing());
-        QTest::keyClick(window->surnameSearch(), Qt::Key_Escape);
+        QTest::keyClick(surnameSearch(), Qt::Key_Escape);
         QVERIFY(window->isVisible());
 
         // "No tag" clears both and hides the indicators.
         window->BtnTagClick();
-        window->tag1Combo()->setCurrentIndex(0);
-        window->tag2Combo()->setCurrentIndex(0);
+        tag1Combo()->setCurrentIndex(0);
+        tag2Combo()->setCurrentIndex(0);
         window->closeTagPanel();
         QCOMPARE(TagNumber(clients().text(QStringLiteral("TAG"))), 0);
-        QVERIFY(!window->tagIndicator1()->isVisible());
-        QVERIFY(!window->tagIndicator2()->isVisible());
+        QVERIFY(!tagIndicator1()->isVisible());
+        QVERIFY(!tagIndicator2()->isVisible());
     }
 
     void deletingAndUndeletingPaintTheNavyCell() {
         openWindow();
-        auto* grid = window->clientGrid();
+        auto* grid = clientGrid();
         grid->setCurrentIndex(grid->model()->index(2, 1));
         const quint32 recno = clients().recNo();
         const int surname = grid->columnOf(QStringLiteral("SURNAME"));
@@ -334,7 +403,7 @@ private slots:
         QCOMPARE(cellColour(grid, 2, surname), QColor(0, 0, 128));
         QCOMPARE(cellColour(grid, 2, grid->columnOf(QStringLiteral("NAME"))), QColor(255, 0, 0));
         // The deleted client keeps its tests, still listed under it.
-        QCOMPARE(window->testGrid()->model()->rowCount(), tests);
+        QCOMPARE(testGrid()->model()->rowCount(), tests);
         // Moving off keeps the navy cell on the deleted row.
         grid->setCurrentIndex(grid->model()->index(4, 1));
         QCOMPARE(cellColour(grid, 2, surname), QColor(0, 0, 128));
@@ -349,13 +418,13 @@ private slots:
         // Test page: the test's date cell, and the SAP line only for a made deletion.
         settings.SAP = true;
         window->setPage(TFrmDataIn::TestPage);
-        auto* testGrid = window->testGrid();
-        const int row = currentRow(testGrid);
+        auto* testView = testGrid();
+        const int row = currentRow(testView);
         prompter.answer(PromptButton::Yes);
         window->BtnDelClick();
         QCOMPARE(prompter.lastText(), QStringLiteral("Delete this Test?"));
         QVERIFY(dm->TableTest.isDeleted());
-        QCOMPARE(cellColour(testGrid, row, 0), QColor(0, 0, 128));
+        QCOMPARE(cellColour(testView, row, 0), QColor(0, 0, 128));
         QFile sap(dir.path() + QStringLiteral("/SAP.txt"));
         QVERIFY(sap.open(QIODevice::ReadOnly));
         const QByteArray line =
@@ -375,10 +444,10 @@ private slots:
     void pagesAreRememberedAndHideThePrintPanel() {
         openWindow();
         window->BtnPrintClick();
-        QVERIFY(window->printPanel()->isVisible());
+        QVERIFY(printPanel()->isVisible());
         window->setPage(TFrmDataIn::TestPage);
-        QVERIFY(!window->printPanel()->isVisible());
-        window->testPages()->setCurrentIndex(TFrmDataIn::InterpretationPage);
+        QVERIFY(!printPanel()->isVisible());
+        testPages()->setCurrentIndex(TFrmDataIn::InterpretationPage);
         window->close();
         window.reset();
         QCOMPARE(TFrmDataIn::rememberedPage(), int(TFrmDataIn::TestPage));
@@ -386,8 +455,8 @@ private slots:
         QVERIFY(!dm->TableTest.hasScope());
         QVERIFY(!dm->ShowClientTypeName);
         openWindow();
-        QCOMPARE(window->pages()->currentIndex(), int(TFrmDataIn::TestPage));
-        QCOMPARE(window->testPages()->currentIndex(), int(TFrmDataIn::InterpretationPage));
+        QCOMPARE(pages()->currentIndex(), int(TFrmDataIn::TestPage));
+        QCOMPARE(testPages()->currentIndex(), int(TFrmDataIn::InterpretationPage));
         QCOMPARE(clients().recNo(), static_cast<quint32>(settings.ClientRecno));
     }
 
@@ -395,14 +464,14 @@ private slots:
         openWindow();
         window->setPage(TFrmDataIn::TestPage);
         const QString left = tests().text(QStringLiteral("AIRNORM_L"));
-        QCOMPARE(window->verdictText(0)->text(), EarVerdict(left).text);
-        QVERIFY(!window->interpretation()->toPlainText().isNull());
+        QCOMPARE(verdictText(Ear::Left)->text(), EarVerdict(left).text);
+        QVERIFY(!interpretation()->toPlainText().isNull());
     }
 
     void lockedRecordsGiveTheMessageAndNothingOpens() {
         openWindow();
         ModalCloser closer(window.get());
-        auto* grid = window->clientGrid();
+        auto* grid = clientGrid();
         grid->setCurrentIndex(grid->model()->index(6, 1));
         {
             testsupport::ForeignLock other(dir.path(), TableId::Client, clients().recNo());
@@ -413,11 +482,11 @@ private slots:
                                                          "user\ntry again later\n"));
             QCOMPARE(prompter.beeps, 1);
             QCOMPARE(closer.opened, 0);
-            QVERIFY(window->buttonPanel()->isVisible());
+            QVERIFY(buttonPanel()->isVisible());
 
             // The tag panel does not open on a locked row either.
             window->BtnTagClick();
-            QVERIFY(!window->tagPanel()->isVisible());
+            QVERIFY(!tagPanel()->isVisible());
             QVERIFY(grid->isEnabled());
         }
         // Free again: the client window opens.
@@ -464,10 +533,10 @@ private slots:
         clients().setText(QStringLiteral("SURNAME"), QStringLiteral("AAAAB"));
         clients().setText(QStringLiteral("ID"), QStringLiteral("AAA99999"));
         clients().post();
-        window->clientGrid()->showCurrentRecord();
+        clientGrid()->showCurrentRecord();
         window->setOrderChoice(QStringLiteral("Name"));
-        QTest::keyClicks(window->surnameSearch(), QStringLiteral("AAAAB"));
-        QCOMPARE(window->testGrid()->model()->rowCount(), 0);
+        QTest::keyClicks(surnameSearch(), QStringLiteral("AAAAB"));
+        QCOMPARE(testGrid()->model()->rowCount(), 0);
         window->BtnEditClick();
         QCOMPARE(prompter.lastText(), QStringLiteral("No test to edit!"));
         QCOMPARE(closer.opened, 1);
@@ -476,35 +545,34 @@ private slots:
     void printPanelRunsTheReportsToThePreview() {
         settings.ViewReport = true;
         openWindow();
-        window->clientGrid()->setCurrentIndex(window->clientGrid()->model()->index(10, 1));
+        clientGrid()->setCurrentIndex(clientGrid()->model()->index(10, 1));
         window->setPage(TFrmDataIn::TestPage);
-        auto* testGrid = window->testGrid();
-        QVERIFY(testGrid->model()->rowCount() > 0);
-        testGrid->setCurrentIndex(testGrid->model()->index(0, 0));
+        auto* testView = testGrid();
+        QVERIFY(testView->model()->rowCount() > 0);
+        testView->setCurrentIndex(testView->model()->index(0, 0));
         const quint32 test = tests().recNo();
         window->BtnPrintClick();
-        QVERIFY(window->printPanel()->isVisible());
-        QCOMPARE(window->printPanel()->target(), ReportTarget::Preview);
+        QVERIFY(printPanel()->isVisible());
+        QCOMPARE(printPanel()->target(), ReportTarget::Preview);
         ModalCloser closer(window.get());
         QStringList titles;
         closer.onOpen = [&titles](QWidget* modal) {
             titles << QString::fromLatin1(modal->metaObject()->className());
         };
-        for (auto* button :
-             {window->printPanel()->audiogramButton(), window->printPanel()->lossButton(),
-              window->printPanel()->reportCardButton()}) {
+        for (auto* button : {printPanel()->audiogramButton(), printPanel()->lossButton(),
+                             printPanel()->reportCardButton()}) {
             window->BtnPrintClick();
             button->click();
-            QVERIFY(!window->printPanel()->isVisible()); // gone before the report ran
+            QVERIFY(!printPanel()->isVisible()); // gone before the report ran
             QCOMPARE(tests().recNo(), test);
-            QCOMPARE(window->testGrid()->tableModel()->recnoAt(currentRow(testGrid)), test);
+            QCOMPARE(testGrid()->tableModel()->recnoAt(currentRow(testView)), test);
         }
         QCOMPARE(closer.opened, 3);
         QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
         QCOMPARE(titles.count(QStringLiteral("QPrintPreviewDialog")), 3);
         window->BtnPrintClick();
-        window->printPanel()->closeButton()->click();
-        QVERIFY(!window->printPanel()->isVisible());
+        printPanel()->closeButton()->click();
+        QVERIFY(!printPanel()->isVisible());
     }
 
     void blankIdentifierGetsAUniqueOneWhenATestIsAdded() {
@@ -517,7 +585,7 @@ private slots:
         openWindow();
         ModalCloser closer(window.get());
         QCOMPARE(clients().recNo(), recno);
-        QCOMPARE(window->testGrid()->model()->rowCount(), 0);
+        QCOMPARE(testGrid()->model()->rowCount(), 0);
         window->setPage(TFrmDataIn::TestPage);
         QString modeAtOpening, idAtOpening;
         closer.onOpen = [&](QWidget*) {

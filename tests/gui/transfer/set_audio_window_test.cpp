@@ -107,7 +107,13 @@ private slots:
         QVERIFY(child<QGroupBox>(window, "grpPort")->isHidden());
         QVERIFY(child<QGroupBox>(window, "grpAudiometers")->isHidden());
         QVERIFY(child<QGroupBox>(window, "grpBaud")->isHidden());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QSize before = window.size();
         choose(window, QStringLiteral("Maico MA 30"));
+        // The window keeps its size: the groups shown now had their room all along.
+        QApplication::processEvents();
+        QCOMPARE(window.size(), before);
         QVERIFY(!child<QGroupBox>(window, "grpPort")->isHidden());
         QVERIFY(!child<QGroupBox>(window, "grpAudiometers")->isHidden());
         QVERIFY(child<QGroupBox>(window, "grpBaud")->isHidden());

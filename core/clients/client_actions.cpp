@@ -1,0 +1,159 @@
+#include "core/clients/client_actions.h"
+
+#include "core/app/clock.h"
+#include "core/app/passwords.h"
+#include "core/app/prompter.h"
+#include "core/app/settings.h"
+#include "core/clients/client_id.h"
+#include "core/clients/data_entry_rules.h"
+#include "core/data/data_module.h"
+#include "core/data/schema.h"
+
+namespace zentora {
+
+namespace {
+
+namespace cf = fields::client;
+
+bool OnARow(const DataTable& table) {
+    return table.isOpen() && !table.eof() && !table.bof();
+}
+
+// Gives up an edit and its lock after a failure; a second failure changes nothing more.
+void Rollback(DataTable& table) {
+    try {
+        if (table.isEditing())
+            table.cancel();
+        table.unlockAll();
+    } catch (const DataError&) {
+    }
+}
+
+} // namespace
+
+ClientTags CurrentClientTags(const DataTable& clients) {
+    if (!OnARow(clients))
+        return {};
+    return {TagNumber(clients.text(cf::TAG)), clients.text(cf::MARK).trimmed()};
+}
+
+ActionOutcome StartClientTagging(TDM& dm, Prompter&, const Clock&) {
+    DataTable& clients = dm.TableClient;
+    if (!OnARow(clients))
+        return ActionOutcome::refused();
+    try {
+        clients.edit();
+    } catch (const DataError&) {
+        return ActionOutcome::refused(LockedByAnotherUserMessage());
+    }
+    return ActionOutcome::done();
+}
+
+ActionOutcome WriteClientTags(TDM& dm, Prompter&, const Clock&, const ClientTags& tags) {
+    DataTable& clients = dm.TableClient;
+    try {
+        if (!clients.isEditing())
+            clients.edit();
+        clients.setNumber(cf::TAG, tags.tag);
+        clients.setText(cf::MARK, tags.mark);
+        clients.post();
+        clients.unlockAll();
+    } catch (const DataError& e) {
+        Rollback(clients);
+        return ActionOutcome::failed(e.message());
+    }
+    return ActionOutcome::done();
+}
+
+void AbandonClientTags(TDM& dm) {
+    Rollback(dm.TableClient);
+}
+
+QString ClientRecordErrorMessage() {
+    return QStringLiteral("Error in Client Record, ") + u'\n' +
+           QStringLiteral("Please re-enter Client as new Employee entry");
+}
+
+ActionOutcome GiveClientIdentifier(TDM& dm, Prompter&, const Clock&) {
+    DataTable& clients = dm.TableClient;
+    if (!OnARow(clients))
+        return ActionOutcome::refused(ClientRecordErrorMessage());
+    try {
+        if (!clients.lockRecord())
+            return ActionOutcome::refused(ClientRecordErrorMessage());
+        const QString id = AllocateClientId(dm, clients.text(cf::SURNAME)).id;
+        clients.edit();
+        clients.setText(cf::ID, id);
+        clients.post();
+        clients.unlockAll();
+    } catch (const DataError& e) {
+        Rollback(clients);
+        return ActionOutcome::failed(e.message());
+    }
+    return ActionOutcome::done();
+}
+
+bool TestInView(const DataTable& tests) {
+    return OnARow(tests) && tests.countInScope() > 0;
+}
+
+ActionOutcome StartClientEdit(TDM& dm, Prompter&, const Clock&) {
+    DataTable& clients = dm.TableClient;
+    if (!OnARow(clients))
+        return ActionOutcome::refused();
+    try {
+        if (!clients.lockRecord())
+            return ActionOutcome::refused(LockedByAnotherUserMessage());
+    } catch (const DataError& e) {
+        return ActionOutcome::failed(e.message());
+    }
+    return ActionOutcome::done();
+}
+
+ActionOutcome StartTestEdit(TDM& dm, Prompter& prompter, const Clock& clock, Settings& settings,
+                            const QString& clientId) {
+    DataTable& tests = dm.TableTest;
+    if (!TestInView(tests))
+        return ActionOutcome::refused(QStringLiteral("No test to edit!"));
+    if (TestEditNeedsMasterPassword(tests.date(fields::test::DATETEST), clock.today()) &&
+        !CheckPassword(AccessLevel::Master, settings, prompter))
+        return ActionOutcome::refused(); // the password box said why
+    try {
+        if (!tests.lockRecord())
+            return ActionOutcome::refused(LockedByAnotherUserMessage());
+        // Read what is on disk now: another workstation may have moved the test meanwhile.
+        tests.goTo(tests.recNo());
+        if (tests.text(fields::test::ID) != clientId) {
+            tests.unlockAll();
+            return ActionOutcome::refused(QStringLiteral("No Test to Edit"));
+        }
+    } catch (const DataError& e) {
+        Rollback(tests);
+        return ActionOutcome::failed(e.message());
+    }
+    return ActionOutcome::done();
+}
+
+void EndRecordEdit(DataTable& table) {
+    Rollback(table);
+}
+
+ActionOutcome DeleteClient(TDM& dm, Prompter& prompter, const Clock&) {
+    return ToggleDeleteMark(dm.TableClient, QStringLiteral("Employee"), prompter);
+}
+
+ActionOutcome DeleteTest(TDM& dm, Prompter& prompter, const Clock&, const Settings& settings) {
+    DataTable& tests = dm.TableTest;
+    const bool wasDeleted = TestInView(tests) && tests.isDeleted();
+    const ActionOutcome outcome = ToggleDeleteMark(tests, QStringLiteral("Test"), prompter);
+    // The practice program hears of a deletion only, not of an undelete or a No.
+    if (!outcome.isDone() || wasDeleted || !settings.SAP)
+        return outcome;
+    const DataTable& clients = dm.TableClient;
+    const QString surname = OnARow(clients) ? clients.text(cf::SURNAME) : QString();
+    const QString name = OnARow(clients) ? clients.text(cf::NAME) : QString();
+    const QString message = AppendSapLine(SapFilePath(settings), SapDeletionLine(surname, name));
+    return message.isEmpty() ? outcome : ActionOutcome::failed(message);
+}
+
+} // namespace zentora
