@@ -555,9 +555,6 @@ private slots:
     // The switch set here reaches the three report PDFs of the print path; only the audiogram
     // set and the report card carry the open password.
     void pdfPasswordReachesTheAudiogramSetAndTheCardOnly() {
-        // The third report's file dialog is missed in some runs since the print panel hides
-        // before each report; skipped until the dialog is driven without a timer.
-        QSKIP("intermittent: the report card's file dialog is not always answered");
         const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
         if (qpdf.isEmpty())
             QSKIP("qpdf is not installed");
@@ -588,6 +585,9 @@ private slots:
             if (!dialog || next.isEmpty())
                 return;
             dialog->selectFile(next);
+            // A dialog still loading its folder can put back its preset name; try again later.
+            if (dialog->selectedFiles().value(0) != next)
+                return;
             next.clear();
             static_cast<QDialog*>(dialog)->accept(); // the file dialog's own accept
         });
