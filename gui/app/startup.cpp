@@ -15,8 +15,8 @@
 #include "gui/clients/data_entry_window.h"
 #include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
-#include "gui/reports/list_windows.h"
 #include "gui/reports/label_windows.h"
+#include "gui/reports/list_windows.h"
 #include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>

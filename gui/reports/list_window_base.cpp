@@ -89,14 +89,6 @@ QGroupBox* RadioGroup(const QString& title, const QStringList& captions, const Q
     return box;
 }
 
-void FillCodeCombo(QComboBox* combo, const QStringList& items) {
-    combo->clear();
-    for (const QString& item : items) {
-        const CodeListEntry entry = SplitCodeListItem(item);
-        combo->addItem(entry.caption, entry.code);
-    }
-}
-
 QString ComboCode(const QComboBox* combo) {
     return combo->currentData().toString();
 }

@@ -2,6 +2,7 @@
 
 #include "core/reports/page_setup.h"
 #include "core/reports/report_common.h"
+#include "gui/data/form_helpers.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -27,7 +28,6 @@ struct Settings;
 
 namespace zentora::gui {
 
-
 // Where a list report goes.
 enum class ListOutput { Screen, Printer, PdfFile };
 
@@ -35,8 +35,6 @@ enum class ListOutput { Screen, Printer, PdfFile };
 // button ids are the positions.
 QGroupBox* RadioGroup(const QString& title, const QStringList& captions, const QString& name,
                       QButtonGroup* group, QWidget* parent, int columns = 1);
-// A combo box of code-list items (caption, tab, code) showing the captions.
-void FillCodeCombo(QComboBox* combo, const QStringList& items);
 QString ComboCode(const QComboBox* combo);
 void SelectComboCode(QComboBox* combo, const QString& code);
 // The values of a field over a table's rows in its first tag's order (a lookup list).
