@@ -9,6 +9,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/test_store.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_row.cpp
     ${CMAKE_CURRENT_LIST_DIR}/threshold_set.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/threshold_shift.cpp
 )
 
 # Chart drawing and file import.
