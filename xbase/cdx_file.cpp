@@ -374,6 +374,16 @@ struct CdxFileImpl {
     bool lockWrite = false;
     bool dirty = false;
     std::unordered_map<std::uint32_t, NodePtr> cache;
+    // Key counts of each tag's leaves in chain order, valid for one generation.
+    struct LeafCounts {
+        std::uint64_t generation = 0;
+        std::uint32_t root = 0;
+        std::vector<std::uint32_t> leaves;
+        std::vector<std::uint64_t> before; // keys in the leaves before each
+        std::unordered_map<std::uint32_t, std::size_t> slot;
+        std::uint64_t total = 0;
+    };
+    std::unordered_map<std::string, LeafCounts> leafCounts;
     CdxFile* owner = nullptr;
     std::unique_ptr<CdxTag> directory;
     std::vector<std::unique_ptr<CdxTag>> tags;
@@ -995,6 +1005,62 @@ struct CdxFileImpl {
                            std::to_string(outermost) + ")");
     }
 
+    // The leaves' key counts, read from their headers along the chain (a leaf already decoded
+    // is not read again). Kept until the file changes.
+    const LeafCounts& countLeaves(const CdxTagState& t) {
+        LeafCounts& c = leafCounts[t.label()];
+        if (c.generation == generation && c.root == t.root && !c.leaves.empty())
+            return c;
+        c = LeafCounts{};
+        std::uint32_t offset = leftmostLeaf(t);
+        std::uint32_t from = kNone;
+        std::size_t hops = 0;
+        for (;;) {
+            if (++hops > pageCount())
+                damaged(t, "leaf chain loops at node " + std::to_string(offset));
+            std::uint16_t attr = 0;
+            std::size_t count = 0;
+            std::uint32_t left = kNone;
+            std::uint32_t right = kNone;
+            auto it = cache.find(offset);
+            if (it != cache.end() && it->second->keyLength == t.keyLength) {
+                attr = it->second->attr;
+                count = it->second->size();
+                left = it->second->left;
+                right = it->second->right;
+            } else {
+                checkPointer(t, offset, "leaf pointer");
+                unsigned char head[12];
+                readAt(offset, head, sizeof head);
+                attr = get16(head);
+                count = get16(head + 2);
+                left = get32(head + 4);
+                right = get32(head + 8);
+            }
+            if (!(attr & kAttrLeaf))
+                damaged(t, "leaf chain reaches interior node " + std::to_string(offset));
+            if (from != kNone && left != from)
+                damaged(t, "leaf chain broken between nodes " + std::to_string(from) + " and " +
+                               std::to_string(offset) + " (their sibling pointers disagree)");
+            c.slot[offset] = c.leaves.size();
+            c.leaves.push_back(offset);
+            c.before.push_back(c.total);
+            c.total += count;
+            if (right == kNone) {
+                requireChainEnd(t, offset, true);
+                break;
+            }
+            if (right == offset)
+                damaged(t, "leaf chain loops at node " + std::to_string(offset) +
+                               " (it points at itself)");
+            from = offset;
+            offset = right;
+        }
+        c.generation = generation;
+        c.root = t.root;
+        return c;
+    }
+
     // Pages a sound chain can pass at most.
     std::size_t pageCount() const { return static_cast<std::size_t>(fileSize / kPage) + 1; }
 
@@ -1428,6 +1494,30 @@ struct CdxCursorOps {
         return p;
     }
 
+    // Pairs of the tag before a place (all of them for the end).
+    static std::uint64_t ordinalOf(CdxFileImpl& f, const CdxTagState& t,
+                                   const CdxCursor::Place& p) {
+        const auto& counts = f.countLeaves(t);
+        if (p.atEnd())
+            return counts.total;
+        auto it = counts.slot.find(p.leaf);
+        if (it == counts.slot.end())
+            f.damaged(t, "leaf " + std::to_string(p.leaf) + " is not in the leaf chain");
+        return counts.before[it->second] + p.index;
+    }
+
+    // The scope as a range of ordinals of the whole tag: [first, end).
+    static std::pair<std::uint64_t, std::uint64_t>
+    scopeRange(CdxFileImpl& f, const CdxTagState& t, const std::optional<std::string>& top,
+               const std::optional<std::string>& bottom) {
+        const std::uint64_t first =
+            top ? ordinalOf(f, t, lower(f, t, *top, 0, CdxFileImpl::Bound::Lower)) : 0;
+        const std::uint64_t end =
+            bottom ? ordinalOf(f, t, lower(f, t, *bottom, 0, CdxFileImpl::Bound::Upper))
+                   : f.countLeaves(t).total;
+        return {first, std::max(first, end)};
+    }
+
     static bool stepBack(CdxFileImpl& f, const CdxTagState& t, CdxCursor::Place& p) {
         if (p.atEnd()) {
             p.leaf = f.rightmostLeaf(t);
@@ -1615,27 +1705,44 @@ std::size_t CdxCursor::countInScope() const {
     CdxFileImpl& f = *tag_->file_;
     const CdxTagState& t = *tag_->state_;
     requireLive(t, f);
-    Place p = top_ ? CdxCursorOps::lower(f, t, *top_, 0, CdxFileImpl::Bound::Lower)
-                   : CdxCursorOps::leftmost(f, t);
-    std::size_t count = 0;
-    std::unordered_set<std::uint32_t> seen;
-    while (!p.atEnd()) {
-        if (!seen.insert(p.leaf).second)
-            f.damaged(t, "leaf chain loops at node " + std::to_string(p.leaf));
-        NodePtr n = f.load(t, p.leaf);
-        for (std::size_t i = p.index; i < n->size(); ++i) {
-            if (bottom_ && CdxFileImpl::compareKey(t, n->key(i), *bottom_) > 0)
-                return count;
-            ++count;
-        }
-        if (n->right == kNone)
-            f.requireChainEnd(t, p.leaf, true);
-        else
-            f.followSibling(t, p.leaf, n->right, true);
-        p.leaf = n->right;
-        p.index = 0;
-    }
-    return count;
+    const auto [first, end] = CdxCursorOps::scopeRange(f, t, top_, bottom_);
+    return static_cast<std::size_t>(end - first);
+}
+
+std::size_t CdxCursor::ordinal() const {
+    Guard g(*tag_->file_, false);
+    CdxFileImpl& f = *tag_->file_;
+    const CdxTagState& t = *tag_->state_;
+    requireLive(t, f);
+    if (!valid_)
+        return countInScope();
+    Place p;
+    settle(p);
+    const std::uint64_t at = CdxCursorOps::ordinalOf(f, t, p);
+    const std::uint64_t first = CdxCursorOps::scopeRange(f, t, top_, bottom_).first;
+    return static_cast<std::size_t>(at > first ? at - first : 0);
+}
+
+bool CdxCursor::goToOrdinal(std::size_t ordinal) {
+    Guard g(*tag_->file_, false);
+    CdxFileImpl& f = *tag_->file_;
+    const CdxTagState& t = *tag_->state_;
+    requireLive(t, f);
+    const auto [first, end] = CdxCursorOps::scopeRange(f, t, top_, bottom_);
+    valid_ = false;
+    if (ordinal >= end - first)
+        return false;
+    const std::uint64_t wanted = first + ordinal;
+    const auto& counts = f.countLeaves(t);
+    auto after = std::upper_bound(counts.before.begin(), counts.before.end(), wanted);
+    const auto slot = static_cast<std::size_t>(after - counts.before.begin()) - 1;
+    Place p;
+    p.leaf = counts.leaves[slot];
+    p.index = static_cast<std::size_t>(wanted - counts.before[slot]);
+    p.generation = f.generation;
+    if (p.index >= f.load(t, p.leaf)->size())
+        f.damaged(t, "leaf " + std::to_string(p.leaf) + " holds fewer keys than its header says");
+    return landOn(p, true);
 }
 
 // ---------------------------------------------------------------------------------------------

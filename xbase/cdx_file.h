@@ -152,7 +152,13 @@ public:
     bool goTo(std::string_view key, std::uint32_t recno);
     // True when the tree changed (here or in another process) since the cursor last moved.
     bool stale() const;
+    // Pairs in the scope, counted from the leaves' key counts (the walk over the leaf headers
+    // is kept until the file changes), so the count costs the same on any file of a size.
     std::size_t countInScope() const;
+    // Pairs of the scope before the current one; the cost does not grow with where it lies.
+    std::size_t ordinal() const;
+    // Stands on the pair with `ordinal` pairs of the scope before it; false past the last.
+    bool goToOrdinal(std::size_t ordinal);
 
     bool valid() const { return valid_; }
     bool eof() const { return !valid_; }

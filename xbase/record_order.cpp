@@ -31,4 +31,16 @@ std::uint32_t NaturalOrder::prev(std::uint32_t recno) {
     return recno - 1 <= count ? recno - 1 : count;
 }
 
+std::optional<std::uint64_t> NaturalOrder::positionOf(std::uint32_t recno) {
+    if (recno == 0 || (recno > knownCount_() && recno > freshCount_()))
+        return std::nullopt;
+    return recno - 1;
+}
+
+std::uint32_t NaturalOrder::atPosition(std::uint64_t position) {
+    if (position < knownCount_() || position < freshCount_())
+        return static_cast<std::uint32_t>(position + 1);
+    return 0;
+}
+
 } // namespace xbase

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace xbase {
@@ -31,6 +32,15 @@ public:
     using Visible = std::function<bool(std::uint32_t recno)>;
     virtual bool canSeek() const { return false; }
     virtual SeekResult seek(std::string_view key, const Visible& visible);
+
+    // Orders that count their entries without walking them: how many there are, how many come
+    // before `recno` (nullopt when the order does not hold it; the table stands on it), and the
+    // record with `position` entries before it (0 past the end). A grid finds any row this way
+    // at the same cost wherever it lies.
+    virtual bool canCount() const { return false; }
+    virtual std::uint64_t size() { return 0; }
+    virtual std::optional<std::uint64_t> positionOf(std::uint32_t) { return std::nullopt; }
+    virtual std::uint32_t atPosition(std::uint64_t) { return 0; }
 };
 
 // Record-number order. The record count comes from the table, which re-reads it from the
@@ -46,6 +56,11 @@ public:
     std::uint32_t last() override;
     std::uint32_t next(std::uint32_t recno) override;
     std::uint32_t prev(std::uint32_t recno) override;
+
+    bool canCount() const override { return true; }
+    std::uint64_t size() override { return freshCount_(); }
+    std::optional<std::uint64_t> positionOf(std::uint32_t recno) override;
+    std::uint32_t atPosition(std::uint64_t position) override;
 
 private:
     std::function<std::uint32_t()> knownCount_;

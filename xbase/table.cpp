@@ -496,6 +496,32 @@ void Table::go(std::uint32_t recno) {
     loadRecord(recno, true);
 }
 
+bool Table::positionsCounted() const {
+    return !filter_ && showDeleted_ && order_->canCount();
+}
+
+std::uint64_t Table::countedSize() {
+    return positionsCounted() ? order_->size() : 0;
+}
+
+std::optional<std::uint64_t> Table::position() {
+    if (!positionsCounted() || eof_ || bof_ || recno_ == 0)
+        return std::nullopt;
+    return order_->positionOf(recno_);
+}
+
+bool Table::goPosition(std::uint64_t position) {
+    if (editing_)
+        post();
+    found_ = false;
+    const std::uint32_t recno = positionsCounted() ? order_->atPosition(position) : 0;
+    if (recno == 0 || !loadRecord(recno, true)) {
+        setEof();
+        return false;
+    }
+    return true;
+}
+
 bool Table::seek(std::string_view key, bool soft) {
     if (editing_)
         post();

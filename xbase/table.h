@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,15 @@ public:
     // miss stays on the next key instead of going to the end.
     bool seek(std::string_view key, bool soft = false);
     bool found() const { return found_; }
+    // Positions in the active order counted on the order itself, without walking records:
+    // only while no filter hides rows and deleted rows show (otherwise only a walk can tell).
+    bool positionsCounted() const;
+    // Visible rows of the active order (scope included); 0 when not counted.
+    std::uint64_t countedSize();
+    // Rows before the current one; nullopt off a row, outside the order, or when not counted.
+    std::optional<std::uint64_t> position();
+    // Goes to the row with `position` rows before it; false (at the end) past the last row.
+    bool goPosition(std::uint64_t position);
 
     // The current record (blank at the end of file).
     bool isDeleted() const override;

@@ -352,6 +352,25 @@ public:
 
     bool canSeek() const override { return true; }
 
+    bool canCount() const override { return cursor_.tag().seekable(); }
+
+    std::uint64_t size() override {
+        return guarded([&] { return static_cast<std::uint64_t>(cursor_.countInScope()); });
+    }
+
+    std::optional<std::uint64_t> positionOf(std::uint32_t recno) override {
+        return guarded([&]() -> std::optional<std::uint64_t> {
+            if (!align(recno) || !cursor_.valid())
+                return std::nullopt;
+            return cursor_.ordinal();
+        });
+    }
+
+    std::uint32_t atPosition(std::uint64_t position) override {
+        return guarded(
+            [&] { return landed(cursor_.goToOrdinal(static_cast<std::size_t>(position))); });
+    }
+
     SeekResult seek(std::string_view key, const Visible& visible) override {
         return guarded([&]() -> SeekResult {
             cursor_.seek(key, true);

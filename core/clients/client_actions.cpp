@@ -37,14 +37,14 @@ ClientTags CurrentClientTags(const DataTable& clients) {
     return {TagNumber(clients.text(cf::TAG)), clients.text(cf::MARK).trimmed()};
 }
 
-ActionOutcome StartClientTagging(TDM& dm, Prompter&, const Clock&) {
+ActionOutcome StartClientTagging(TDM& dm, Prompter&, const Clock&, const QString& lockedMessage) {
     DataTable& clients = dm.TableClient;
     if (!OnARow(clients))
         return ActionOutcome::refused();
     try {
         clients.edit();
     } catch (const DataError&) {
-        return ActionOutcome::refused(LockedByAnotherUserMessage());
+        return ActionOutcome::refused(lockedMessage);
     }
     return ActionOutcome::done();
 }
@@ -91,6 +91,31 @@ ActionOutcome GiveClientIdentifier(TDM& dm, Prompter&, const Clock&) {
         return ActionOutcome::failed(e.message());
     }
     return ActionOutcome::done();
+}
+
+void LimitTestsToClient(TDM& dm, Settings& settings, const QString& clientId) {
+    settings.CurrentClientId = clientId;
+    DataTable& tests = dm.TableTest;
+    if (!tests.isOpen())
+        return;
+    const TestScope scope = TestScopeFor(clientId);
+    tests.setScope(scope.top, scope.bottom);
+    if (!clientId.trimmed().isEmpty())
+        tests.last();
+}
+
+bool SeekClientKey(DataTable& clients, const QString& key) {
+    const quint32 remembered = OnARow(clients) ? clients.recNo() : 0;
+    const bool found = clients.seek(key, true);
+    if (!found) {
+        if (remembered != 0)
+            clients.goTo(remembered);
+        else
+            clients.first();
+    } else if (clients.eof()) {
+        clients.last();
+    }
+    return found;
 }
 
 bool TestInView(const DataTable& tests) {

@@ -27,9 +27,10 @@ struct ClientTags {
 ClientTags CurrentClientTags(const DataTable& clients);
 
 // Opening the tag panel puts the current client row in edit state, which locks it, until
-// WriteClientTags or AbandonClientTags. Refused with the locked message when another
-// workstation holds it, or without a message when there is no client.
-ActionOutcome StartClientTagging(TDM& dm, Prompter& prompter, const Clock& clock);
+// WriteClientTags or AbandonClientTags. Refused with `lockedMessage` when another workstation
+// holds it, or without a message when there is no client.
+ActionOutcome StartClientTagging(TDM& dm, Prompter& prompter, const Clock& clock,
+                                 const QString& lockedMessage = LockedByAnotherUserMessage());
 // Closing the panel stores both tags, posts the row and releases its lock. A failure leaves
 // the row as it was.
 ActionOutcome WriteClientTags(TDM& dm, Prompter& prompter, const Clock& clock,
@@ -47,6 +48,18 @@ QString ClientRecordErrorMessage();
 // AllocateClientId) and posted. Refused with ClientRecordErrorMessage() when the row is held
 // elsewhere; failed with the reason when allocating or posting fails (the row unchanged).
 ActionOutcome GiveClientIdentifier(TDM& dm, Prompter& prompter, const Clock& clock);
+
+// ---- following the selection and searching
+
+// Stores the client's identifier as CurrentClientId, limits the test table (on its ID tag) to
+// that client's tests and goes to the client's last test.
+void LimitTestsToClient(TDM& dm, Settings& settings, const QString& clientId);
+
+// A search key typed or asked for on the client table's active tag: stands on the first
+// client whose key begins with it (or the next key; the last client past the end). When none
+// begins with it the table goes back where it stood (the first client when it stood on none)
+// and the answer is false ("Not Found").
+bool SeekClientKey(DataTable& clients, const QString& key);
 
 // ---- edit
 

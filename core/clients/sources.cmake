@@ -1,5 +1,6 @@
 # Sources of core/clients, added to zentora_core.
 target_sources(zentora_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/browse_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_actions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_codes.cpp
     ${CMAKE_CURRENT_LIST_DIR}/client_id.cpp

@@ -358,6 +358,30 @@ quint32 DataTable::recordCount() const {
     return guarded("count", [this] { return engine().table->recordCount(); });
 }
 
+bool DataTable::positionsCounted() const {
+    return engine_->table && engine_->table->positionsCounted();
+}
+
+qint64 DataTable::countedRows() const {
+    return guarded("count", [this] { return static_cast<qint64>(engine().table->countedSize()); });
+}
+
+std::optional<qint64> DataTable::position() const {
+    return guarded("position", [this]() -> std::optional<qint64> {
+        const auto at = engine().table->position();
+        if (!at)
+            return std::nullopt;
+        return static_cast<qint64>(*at);
+    });
+}
+
+bool DataTable::goToPosition(qint64 position) {
+    if (position < 0)
+        return false;
+    return guarded(
+        "go", [&] { return engine().table->goPosition(static_cast<std::uint64_t>(position)); });
+}
+
 bool DataTable::seek(const QString& key, bool soft) {
     return guarded("seek", [&] { return engine().table->seek(bytes(key), soft); });
 }

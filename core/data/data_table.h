@@ -135,6 +135,14 @@ public:
     // Keeps the index's read lock for a walk over many rows while the result lives (nothing
     // when the table has no index).
     std::shared_ptr<void> holdIndexRead() const;
+    // Rows counted on the active order without walking them: possible while no filter hides
+    // rows and deleted rows show. Then countedRows() is the number of rows, position() the
+    // current row's (0 for the first; none off a row) and goToPosition() moves to a row; each
+    // costs the same wherever the row lies.
+    bool positionsCounted() const;
+    qint64 countedRows() const;
+    std::optional<qint64> position() const;
+    bool goToPosition(qint64 position);
     // Seeks the key on the active tag; soft lands on the next key when none begins with it.
     bool seek(const QString& key, bool soft = false);
     bool found() const;

@@ -1,5 +1,7 @@
 #include "core/data/table_model.h"
 
+#include <limits>
+
 namespace zentora {
 
 namespace {
@@ -37,6 +39,22 @@ const QColor kDeletedColour(0, 0, 255);
 TableModel::TableModel(DataTable& table, std::vector<TableColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), table_(table), columns_(std::move(columns)) {
     connect(&table_, &DataTable::changed, this, &TableModel::refresh);
+    countRows();
+}
+
+void TableModel::countRows() {
+    counted_ = false;
+    count_ = 0;
+    rowRecnos_.clear();
+    if (!table_.isOpen() || !table_.positionsCounted())
+        return;
+    try {
+        const qint64 rows = table_.countedRows();
+        count_ = static_cast<int>(std::min<qint64>(rows, std::numeric_limits<int>::max()));
+        counted_ = true;
+    } catch (const DataError&) {
+        // A damaged index: the walk below stops at the damage; the table has said so.
+    }
 }
 
 void TableModel::refresh() {
@@ -46,12 +64,15 @@ void TableModel::refresh() {
     recnos_.clear();
     cache_.clear();
     complete_ = false;
+    countRows();
     endResetModel();
     fetching_ = false;
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(recnos_.size());
+    if (parent.isValid())
+        return 0;
+    return counted_ ? count_ : static_cast<int>(recnos_.size());
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -59,7 +80,8 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool TableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !complete_ && !fetching_ && table_.isOpen() && !table_.isEditing();
+    return !counted_ && !parent.isValid() && !complete_ && !fetching_ && table_.isOpen() &&
+           !table_.isEditing();
 }
 
 void TableModel::fetchMore(const QModelIndex& parent) {
@@ -98,12 +120,66 @@ void TableModel::fetchMore(const QModelIndex& parent) {
 }
 
 quint32 TableModel::recnoAt(int row) const {
-    return row >= 0 && row < static_cast<int>(recnos_.size())
-               ? recnos_[static_cast<std::size_t>(row)]
-               : 0;
+    if (!counted_)
+        return row >= 0 && row < static_cast<int>(recnos_.size())
+                   ? recnos_[static_cast<std::size_t>(row)]
+                   : 0;
+    if (row < 0 || row >= count_)
+        return 0;
+    if (auto it = rowRecnos_.constFind(row); it != rowRecnos_.cend())
+        return it.value();
+    // Moving the cursor would post an edit in progress.
+    if (table_.isEditing())
+        return 0;
+    quint32 recno = 0;
+    try {
+        CursorKeeper keep(table_);
+        if (table_.goToPosition(row)) {
+            recno = table_.recNo();
+            if (cache_.size() > 8 * kChunk)
+                cache_.clear();
+            if (!cache_.contains(recno))
+                cache_.insert(recno, readCurrent());
+        }
+    } catch (const DataError&) {
+        return 0;
+    }
+    if (recno == 0)
+        return 0;
+    if (rowRecnos_.size() > 8 * kChunk)
+        rowRecnos_.clear();
+    rowRecnos_.insert(row, recno);
+    return recno;
 }
 
 int TableModel::rowOf(quint32 recno) {
+    if (!counted_)
+        return walkTo(recno);
+    if (recno == 0)
+        return -1;
+    std::optional<qint64> at;
+    try {
+        if (table_.isEditing()) {
+            if (table_.recNo() != recno)
+                return -1;
+            at = table_.position();
+        } else {
+            CursorKeeper keep(table_);
+            table_.goTo(recno);
+            at = table_.position();
+        }
+    } catch (const DataError&) {
+        return -1;
+    }
+    if (!at || *at >= count_)
+        return -1;
+    const int row = static_cast<int>(*at);
+    rowRecnos_.insert(row, recno);
+    return row;
+}
+
+// Walked rows: on from the last row found until the record turns up.
+int TableModel::walkTo(quint32 recno) {
     for (std::size_t i = 0; i < recnos_.size(); ++i)
         if (recnos_[i] == recno)
             return static_cast<int>(i);

@@ -30,11 +30,13 @@ struct TableColumn {
     std::function<QColor(const DataTable&)> foreground;
 };
 
-// A read-only grid model over a table object's active tag, scope and filter. Rows are found
-// lazily in chunks as a view asks for them, so a grid over 100 000 clients opens at once; the
-// model resets whenever the table reports a change. Reading a row moves the table's cursor
-// there and back; while the table is editing, rows not yet read show nothing until the post.
-// Deleted-marked rows are painted blue.
+// A read-only grid model over a table object's active tag, scope and filter. Without a filter
+// the rows are counted on the index and a row is found by its position there, so a grid over
+// 1 000 000 tests opens, jumps to its end or to a searched row at the same cost wherever the
+// row lies; under a filter (only a walk can tell which rows pass) rows are found lazily in
+// chunks as a view asks for them. The model resets whenever the table reports a change.
+// Reading a row moves the table's cursor there and back; while the table is editing, rows not
+// yet read show nothing until the post. Deleted-marked rows are painted blue.
 class TableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -58,8 +60,11 @@ public:
 
     DataTable& table() const { return table_; }
     const std::vector<TableColumn>& columns() const { return columns_; }
+    // Whether rows are counted on the index (else they are walked in chunks).
+    bool countsRows() const { return counted_; }
     quint32 recnoAt(int row) const;
-    // The row of a record, fetching on until it is found; -1 when it is not in the view.
+    // The row of a record (fetching on until it is found when rows are walked); -1 when it is
+    // not in the view.
     int rowOf(quint32 recno);
     // Makes the row's record the table's current record.
     void makeCurrent(int row);
@@ -79,9 +84,16 @@ private:
     };
     const Row* row(int r) const;
     Row readCurrent() const;
+    void countRows();
+    int walkTo(quint32 recno);
 
     DataTable& table_;
     std::vector<TableColumn> columns_;
+    // Counted rows: how many, and the record of each row read so far.
+    bool counted_ = false;
+    int count_ = 0;
+    mutable QHash<int, quint32> rowRecnos_;
+    // Walked rows: the records found so far, in order.
     std::vector<quint32> recnos_;
     bool complete_ = false;
     bool fetching_ = false;

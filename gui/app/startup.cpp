@@ -12,7 +12,9 @@
 #include "gui/app/preferences_window.h"
 #include "gui/app/single_instance.h"
 #include "gui/app/splash_window.h"
+#include "gui/clients/client_browse_window.h"
 #include "gui/clients/data_entry_window.h"
+#include "gui/clients/test_browse_window.h"
 #include "gui/data/backup_window.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/label_windows.h"
@@ -80,6 +82,8 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     DM = dm_.get();
     RegisterDataEntryWindow(settings_, prompter_);
     RegisterListWindows(settings_, prompter_);
+    RegisterClientBrowseWindow(settings_, prompter_);
+    RegisterTestBrowseWindow(settings_, prompter_);
     RegisterLabelWindows(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);

@@ -12,12 +12,7 @@
 #include "core/data/data_module.h"
 #include "core/data/named_colours.h"
 #include "core/data/table_model.h"
-#include "core/reports/audiogram_report.h"
-#include "core/reports/data_test_table.h"
-#include "core/reports/loss_report.h"
-#include "core/reports/report_card.h"
 #include "core/richtext/memo_text.h"
-#include "core/transfer/audio_setup.h"
 #include "gui/app/window_registry.h"
 #include "gui/audiometry/test_entry_window.h"
 #include "gui/clients/client_entry_window.h"
@@ -402,14 +397,7 @@ void TFrmDataIn::clientRowChanged() {
 }
 
 void TFrmDataIn::limitTestsTo(const QString& clientId) {
-    settings_.CurrentClientId = clientId;
-    DataTable& tests = dm_.TableTest;
-    if (!tests.isOpen())
-        return;
-    const TestScope scope = TestScopeFor(clientId);
-    tests.setScope(scope.top, scope.bottom);
-    if (!clientId.trimmed().isEmpty())
-        tests.last();
+    LimitTestsToClient(dm_, settings_, clientId);
     form_.testGrid->showCurrentRecord();
 }
 
@@ -550,18 +538,10 @@ bool TFrmDataIn::seekClient(const QString& key) {
     DataTable& t = dm_.TableClient;
     if (!t.isOpen() || tagPanelOpen_)
         return false;
-    const quint32 remembered = clientTableUsable() ? t.recNo() : 0;
-    const bool found = t.seek(key, true);
+    const bool found = SeekClientKey(t, key);
     form_.notFound->setVisible(!found);
-    if (!found) {
+    if (!found)
         prompter_.beep();
-        if (remembered != 0)
-            t.goTo(remembered);
-        else
-            t.first();
-    } else if (t.eof()) {
-        t.last();
-    }
     form_.clientGrid->showCurrentRecord();
     clientRowChanged();
     return found;
@@ -851,42 +831,9 @@ void TFrmDataIn::printReport(int which) {
         prompter_.inform(QStringLiteral("No client selected"));
         return;
     }
-    DataTable& client = dm_.TableClient;
-    DataTestTable tests(dm_.TableTest, settings_.CurrentClientId);
-    static const QString suffixes[] = {QStringLiteral("_Test.pdf"), QStringLiteral("_Loss.pdf"),
-                                       QStringLiteral("_RepCard.pdf")};
-    static const QString titles[] = {QStringLiteral("Audiogram"), QStringLiteral("% Loss"),
-                                     QStringLiteral("Report card")};
-    static const PdfReportKind kinds[] = {PdfReportKind::AudiogramSet, PdfReportKind::LossReport,
-                                          PdfReportKind::ReportCard};
-    PdfRequest pdf{client.text(cf::NAME), client.text(cf::SURNAME), suffixes[which], titles[which],
-                   kinds[which]};
-    auto destination = MakeReportDestination(printPanel_->target(), settings_, pdf, this);
-    ReportOutcome outcome;
-    try {
-        switch (which) {
-        case 0: {
-            AudiogramReportOptions options;
-            options.doubleChart = printPanel_->doubleChart();
-            options.fitted1500 = FittedWith1500Hz();
-            outcome = PrintAudiogramReport(client, tests, onClientPage(), settings_, options,
-                                           *destination);
-            break;
-        }
-        case 1: {
-            LossReportOptions options;
-            options.conduction = printPanel_->conduction();
-            outcome =
-                PrintLossReport(client, tests, onClientPage(), settings_, options, *destination);
-            break;
-        }
-        default:
-            outcome = PrintReportCard(client, tests, settings_, *destination);
-            break;
-        }
-    } catch (const DataError& e) {
-        outcome = ReportOutcome::failed(e.message());
-    }
+    const ReportOutcome outcome =
+        PrintPanelReport(static_cast<PanelReport>(which), *printPanel_, dm_.TableClient,
+                         dm_.TableTest, settings_.CurrentClientId, onClientPage(), settings_, this);
     form_.testGrid->showCurrentRecord();
     testRowChanged();
     if (outcome.status == ReportOutcome::Status::Failed)

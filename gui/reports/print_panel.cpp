@@ -1,6 +1,12 @@
 #include "gui/reports/print_panel.h"
 
 #include "core/app/settings.h"
+#include "core/data/data_table.h"
+#include "core/reports/audiogram_report.h"
+#include "core/reports/data_test_table.h"
+#include "core/reports/loss_report.h"
+#include "core/reports/report_card.h"
+#include "core/transfer/audio_setup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -81,6 +87,44 @@ bool PrintPanel::doubleChart() const {
 
 Conduction PrintPanel::conduction() const {
     return bone_->isChecked() ? Conduction::Bone : Conduction::Air;
+}
+
+ReportOutcome PrintPanelReport(PanelReport which, const PrintPanel& panel, const TestRow& client,
+                               DataTable& tests, const QString& clientId, bool fromClientPage,
+                               const Settings& settings, QWidget* parent) {
+    DataTestTable testTable(tests, clientId);
+    static const QString suffixes[] = {QStringLiteral("_Test.pdf"), QStringLiteral("_Loss.pdf"),
+                                       QStringLiteral("_RepCard.pdf")};
+    static const QString titles[] = {QStringLiteral("Audiogram"), QStringLiteral("% Loss"),
+                                     QStringLiteral("Report card")};
+    static const PdfReportKind kinds[] = {PdfReportKind::AudiogramSet, PdfReportKind::LossReport,
+                                          PdfReportKind::ReportCard};
+    const auto i = static_cast<std::size_t>(which);
+    const PdfRequest pdf{client.text(QStringLiteral("NAME")),
+                         client.text(QStringLiteral("SURNAME")), suffixes[i], titles[i], kinds[i]};
+    auto destination = MakeReportDestination(panel.target(), settings, pdf, parent);
+    try {
+        switch (which) {
+        case PanelReport::Audiogram: {
+            AudiogramReportOptions options;
+            options.doubleChart = panel.doubleChart();
+            options.fitted1500 = FittedWith1500Hz();
+            return PrintAudiogramReport(client, testTable, fromClientPage, settings, options,
+                                        *destination);
+        }
+        case PanelReport::Loss: {
+            LossReportOptions options;
+            options.conduction = panel.conduction();
+            return PrintLossReport(client, testTable, fromClientPage, settings, options,
+                                   *destination);
+        }
+        case PanelReport::ReportCard:
+            break;
+        }
+        return PrintReportCard(client, testTable, settings, *destination);
+    } catch (const DataError& e) {
+        return ReportOutcome::failed(e.message());
+    }
 }
 
 } // namespace zentora::gui

@@ -8,6 +8,11 @@
 class QPushButton;
 class QRadioButton;
 
+namespace zentora {
+class DataTable;
+class TestRow;
+} // namespace zentora
+
 namespace zentora::gui {
 
 // The print panel of the data entry window and the browsers: destination, single or double
@@ -42,5 +47,14 @@ private:
     QPushButton* card_;
     QPushButton* close_;
 };
+
+enum class PanelReport { Audiogram, Loss, ReportCard };
+
+// Runs a report of the print panel for `client` over the test table limited to `clientId`
+// (from the client page: the client's most recent test, else the current one), to the panel's
+// destination. A storage failure comes back as a failed outcome.
+ReportOutcome PrintPanelReport(PanelReport which, const PrintPanel& panel, const TestRow& client,
+                               DataTable& tests, const QString& clientId, bool fromClientPage,
+                               const Settings& settings, QWidget* parent);
 
 } // namespace zentora::gui

@@ -337,6 +337,36 @@ TEST_F(CdxCursors, ScopesLimitMovementSeeksAndCounts) {
     EXPECT_EQ(c.countInScope(), 1501u);
 }
 
+// Ordinals come from the leaves' key counts: every pair's ordinal is its place in the walk,
+// within the scope, and stays right while the tree changes under it.
+TEST_F(CdxCursors, OrdinalsMatchTheWalk) {
+    CdxCursor c(*tag);
+    const auto check = [&c](std::size_t expectedCount) {
+        std::vector<Pair> walked;
+        for (bool ok = c.first(); ok; ok = c.next()) {
+            ASSERT_EQ(c.ordinal(), walked.size());
+            walked.emplace_back(c.key(), c.recno());
+        }
+        ASSERT_EQ(walked.size(), expectedCount);
+        ASSERT_EQ(c.countInScope(), expectedCount);
+        for (std::size_t i = walked.size(); i-- > 0;) {
+            ASSERT_TRUE(c.goToOrdinal(i));
+            ASSERT_EQ(Pair(c.key(), c.recno()), walked[i]);
+        }
+        EXPECT_FALSE(c.goToOrdinal(expectedCount));
+        EXPECT_FALSE(c.valid());
+    };
+    check(1501);
+    c.setScope(std::string("D10005"), std::string("F10001"));
+    check(298);
+    c.setScope(std::string("F"), std::string("D"));
+    check(0);
+    c.clearScope();
+    for (std::uint32_t r = 0; r < 400; ++r)
+        tag->insert("E" + std::to_string(20000 + r), 5000 + r);
+    check(1901);
+}
+
 TEST_F(CdxCursors, KeepTheirPlaceWhileTheTreeChanges) {
     CdxCursor c(*tag);
     ASSERT_TRUE(c.seek("F10100", false));

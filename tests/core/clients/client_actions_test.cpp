@@ -1,5 +1,6 @@
 #include "core/app/clock.h"
 #include "core/app/passwords.h"
+#include "core/clients/browse_rules.h"
 #include "core/clients/client_actions.h"
 #include "core/clients/data_entry_rules.h"
 #include "xbase/os_file.h"
@@ -429,4 +430,149 @@ TEST(ClientActions, DeleteTest) {
              {}},
         },
         [](World& w) { return DeleteTest(w.dm, w.prompter, w.clock, w.settings); });
+}
+
+// ---- the browsers
+
+namespace {
+
+// The test table as the test browser shows it: every test in date order, on one of them.
+void BrowseTests(World& w, quint32 recno) {
+    w.dm.TableTest.setActiveTag(tags::test::DATE);
+    w.dm.TableTest.clearScope();
+    w.dm.TableTest.goTo(recno);
+}
+
+} // namespace
+
+TEST(BrowseRules, StartBrowsedTestEdit) {
+    const auto onTest = [](const QString& id, const QDate& date) {
+        return [id, date](World& w) { BrowseTests(w, w.addTest(id, date)); };
+    };
+    const auto lockedHere = [](World& w) {
+        EXPECT_TRUE(w.heldHere(TableId::Test, w.dm.TableTest.recNo()));
+        EXPECT_EQ(w.dm.TableClient.text(cf::ID), QStringLiteral("SMI00001"));
+    };
+    const auto notLocked = [](World& w) {
+        EXPECT_FALSE(w.heldHere(TableId::Test, w.dm.TableTest.recNo()));
+    };
+    RunCases(
+        {
+            {"today's test of a client",
+             onTest(QStringLiteral("SMI00001"), kToday),
+             Kind::Done,
+             {},
+             lockedHere},
+            {"a test whose client is gone", onTest(QStringLiteral("GONE0001"), kToday),
+             Kind::Refused, QStringLiteral("Employee does not exist anymore\n"), notLocked},
+            {"a test without an identifier belongs to no client, not to LI without one",
+             onTest(QString(), kToday), Kind::Refused, EmployeeGoneMessage(), notLocked},
+            {"row locked by another workstation",
+             [onTest](World& w) {
+                 onTest(QStringLiteral("SMI00001"), kToday)(w);
+                 w.holdElsewhere(TableId::Test, w.dm.TableTest.recNo());
+             },
+             Kind::Refused,
+             LockedByAnotherUserMessage(),
+             {}},
+            {"password refused before anything else is asked",
+             [](World& w) {
+                 w.settings.NedP = QStringLiteral("Y");
+                 SetPassword(w.settings, PasswordKind::Master, QStringLiteral("BOSS"));
+                 w.prompter.answerPassword(QStringLiteral("GUESS"));
+                 BrowseTests(w, w.addTest(QStringLiteral("GONE0001"), kToday.addDays(-3)));
+             },
+             Kind::Refused,
+             {},
+             notLocked},
+        },
+        [](World& w) { return StartBrowsedTestEdit(w.dm, w.prompter, w.clock, w.settings); });
+}
+
+TEST(BrowseRules, ViewNeedsTheClientButNoLock) {
+    World w;
+    BrowseTests(w, w.addTest(QStringLiteral("GONE0001"), kToday));
+    EXPECT_EQ(StartBrowsedTestView(w.dm, w.prompter, w.clock).message, EmployeeGoneMessage());
+    const quint32 smithTest = w.addTest(QStringLiteral("SMI00001"), kToday);
+    BrowseTests(w, smithTest);
+    w.holdElsewhere(TableId::Test, smithTest);
+    EXPECT_TRUE(StartBrowsedTestView(w.dm, w.prompter, w.clock).isDone());
+    EXPECT_EQ(w.dm.TableClient.text(cf::SURNAME).trimmed(), QStringLiteral("SMITH"));
+}
+
+// The show choice is a condition in code: an ABNORMAL value that looks like expression text
+// is only compared, and the date range works on DTOS keys.
+TEST(BrowseRules, ShowChoiceAndDateRange) {
+    World w;
+    const auto add = [&w](const QDate& date, const QString& abnormal) {
+        const quint32 recno = w.addTest(QStringLiteral("SMI00001"), date);
+        DataTable& t = w.dm.TableTest;
+        t.goTo(recno);
+        t.edit();
+        t.setText(tf::ABNORMAL, abnormal);
+        t.post();
+    };
+    add(QDate(2023, 1, 5), QStringLiteral("Y"));
+    add(QDate(2023, 3, 9), QStringLiteral("N"));
+    add(QDate(2024, 2, 1), QStringLiteral("\""));
+    add(QDate(2024, 7, 1), QStringLiteral("Y"));
+    DataTable& t = w.dm.TableTest;
+    t.setActiveTag(tags::test::DATE);
+    const auto dates = [&t] {
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.date(tf::DATETEST).toString(Qt::ISODate);
+        return out;
+    };
+    EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Abnormal), QString());
+    EXPECT_EQ(dates(), (QStringList{QStringLiteral("2023-01-05"), QStringLiteral("2024-07-01")}));
+    EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Normal), QString());
+    EXPECT_EQ(dates().size(), 2);
+
+    const auto range = TestDateRangeFor(QDate(2023, 2, 1), QDate(2024, 6, 30));
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->fromKey, QStringLiteral("20230201"));
+    ApplyTestDateRange(t, *range);
+    EXPECT_EQ(dates(), (QStringList{QStringLiteral("2023-03-09"), QStringLiteral("2024-02-01")}));
+    ApplyTestDateRange(t, *TestDateRangeFor(QDate(2024, 6, 30), QDate(2023, 2, 1)));
+    EXPECT_TRUE(dates().isEmpty());
+    EXPECT_FALSE(TestDateRangeFor(QDate(), QDate(2023, 2, 1)));
+
+    // Reset keeps the choice and goes to the last passing test.
+    ApplyTestDateRange(t, *TestDateRangeFor(QDate(2023, 1, 1), QDate(2023, 12, 31)));
+    EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Abnormal), QString());
+    ClearTestDateRange(t);
+    EXPECT_EQ(t.date(tf::DATETEST), QDate(2024, 7, 1));
+    EXPECT_EQ(dates().size(), 2);
+
+    ApplyTestDateRange(t, *TestDateRangeFor(QDate(2023, 2, 1), QDate(2023, 12, 31)));
+    EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Abnormal),
+              QStringLiteral("No abnormal Tests"));
+    ApplyTestDateRange(t, *TestDateRangeFor(QDate(2023, 1, 1), QDate(2023, 1, 31)));
+    EXPECT_EQ(ApplyTestShowChoice(t, TestShowChoice::Normal), QStringLiteral("No normal Tests"));
+}
+
+TEST(BrowseRules, StatusPanel) {
+    const auto statusOf = [](World& w) { return w.clientText(w.smith, cf::STATUS); };
+    RunCases(
+        {
+            {"the status is stored and the row released",
+             [](World& w) {
+                 w.dm.TableClient.goTo(w.smith);
+                 ASSERT_TRUE(
+                     StartClientTagging(w.dm, w.prompter, w.clock, ClientInUseMessage()).isDone());
+             },
+             Kind::Done,
+             {},
+             [statusOf](World& w) {
+                 EXPECT_EQ(statusOf(w), QStringLiteral("Q"));
+                 EXPECT_FALSE(w.heldHere(TableId::Client, w.smith));
+             }},
+        },
+        [](World& w) { return WriteClientStatus(w.dm, w.prompter, w.clock, QStringLiteral("Q")); });
+    World w;
+    w.dm.TableClient.goTo(w.smith);
+    w.holdElsewhere(TableId::Client, w.smith);
+    EXPECT_EQ(StartClientTagging(w.dm, w.prompter, w.clock, ClientInUseMessage()).message,
+              QStringLiteral("This records is in use, try again later"));
 }

@@ -37,17 +37,13 @@ protected:
 
 } // namespace
 
-TEST_F(Model, FetchesLazilyInTagOrder) {
+TEST_F(Model, CountsRowsOnTheIndexInTagOrder) {
     TableModel model(table, columns());
-    EXPECT_EQ(model.rowCount(), 0);
-    EXPECT_TRUE(model.canFetchMore({}));
-    model.fetchMore({});
-    EXPECT_EQ(model.rowCount(), TableModel::kChunk);
+    EXPECT_TRUE(model.countsRows());
+    EXPECT_EQ(model.rowCount(), 450);
+    EXPECT_FALSE(model.canFetchMore({}));
     EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("Name000"));
     EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("Name001"));
-    while (model.canFetchMore({}))
-        model.fetchMore({});
-    EXPECT_EQ(model.rowCount(), 450);
     EXPECT_EQ(model.data(model.index(449, 0)).toString(), QStringLiteral("Name449"));
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Surname"));
     EXPECT_EQ(model.data(model.index(0, 1), Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -99,4 +95,58 @@ TEST_F(Model, RolesAndRefresh) {
     while (model.canFetchMore({}))
         model.fetchMore({});
     EXPECT_EQ(model.rowCount(), 45);
+}
+
+// Rows found by their position on the index are the rows a walk finds, in every order and
+// scope; a filter or hidden deleted rows fall back to the walk.
+TEST_F(Model, PositionsAgreeWithTheWalk) {
+    TableModel model(table, columns());
+    const auto walk = [this] {
+        std::vector<quint32> recnos;
+        for (table.first(); !table.eof(); table.next())
+            recnos.push_back(table.recNo());
+        return recnos;
+    };
+    const auto rows = [&model] {
+        while (model.canFetchMore({}))
+            model.fetchMore({});
+        std::vector<quint32> recnos;
+        for (int r = 0; r < model.rowCount(); ++r)
+            recnos.push_back(model.recnoAt(r));
+        return recnos;
+    };
+    const auto check = [&](const char* what, bool counted) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(model.countsRows(), counted);
+        const auto expected = walk();
+        EXPECT_EQ(rows(), expected);
+        // Each record's row, from the last one back.
+        for (std::size_t i = expected.size(); i-- > 0;)
+            ASSERT_EQ(model.rowOf(expected[i]), static_cast<int>(i));
+    };
+    check("name tag", true);
+    table.goTo(5);
+    table.deleteRecord();
+    table.setScope(QStringLiteral("NAME1"), QStringLiteral("NAME2"));
+    check("scope", true);
+    table.setScope(QStringLiteral("NAME3"), QStringLiteral("NAME1"));
+    check("empty scope", true);
+    table.clearScope();
+    table.setActiveTagPosition(0);
+    check("record order", true);
+    table.setActiveTag(QStringLiteral("NAME"));
+    table.setShowDeleted(false);
+    check("deleted rows hidden", false);
+    table.setShowDeleted(true);
+    table.setFilter(QStringLiteral("TYPE = \"3\""));
+    check("filter", false);
+    EXPECT_EQ(model.rowOf(5), -1);
+    table.clearFilter();
+    // Rows appended since are counted at the next change.
+    table.append();
+    table.setText(QStringLiteral("SURNAME"), QStringLiteral("AAA"));
+    table.post();
+    const quint32 added = table.recNo();
+    check("after an append", true);
+    EXPECT_EQ(model.rowOf(added), 0);
 }

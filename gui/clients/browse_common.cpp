@@ -1,0 +1,80 @@
+#include "gui/clients/browse_common.h"
+
+#include "core/app/settings.h"
+#include "core/data/table_model.h"
+#include "gui/data/data_grid.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace zentora::gui {
+
+TableModel* BindBrowseGrid(DataGrid* grid, DataTable& table,
+                           const std::vector<BrowseColumn>& columns, const QString& deletedField,
+                           const Settings& settings) {
+    std::vector<TableColumn> modelColumns;
+    std::vector<int> widths;
+    for (const auto& c : columns) {
+        TableColumn column;
+        column.field = c.field;
+        column.title = QString::fromLatin1(c.title);
+        if (c.date) {
+            const QString field = c.field;
+            column.value = [&settings, field](const DataTable& t) {
+                return QVariant(ShortDateText(settings, t.date(field)));
+            };
+        }
+        modelColumns.push_back(std::move(column));
+        // A one-letter column is still as wide as its title.
+        widths.push_back(std::max<int>(c.width, static_cast<int>(qstrlen(c.title))));
+    }
+    auto* model = new TableModel(table, std::move(modelColumns), grid);
+    grid->setTableModel(model);
+    grid->setColumnCharWidths(widths);
+    grid->cellDelegate().deletedColumn = grid->columnOf(deletedField);
+    return model;
+}
+
+void ColourBrowseGrid(DataGrid* grid, const Settings& settings) {
+    grid->setTitleColours(settings.SchemeAccentColour, settings.SchemeTextColour);
+    grid->cellDelegate().palette.evenRow = settings.SchemeWindowColour;
+    grid->cellDelegate().palette.orderBackground = settings.SchemeWindowColour;
+}
+
+void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key, QPoint caller,
+                       bool callerWhenShort) {
+    QSize size = LoadWindowSize(settings.WorkstationIniPath, key);
+    const bool stored = size.width() > 0 && size.height() > 0;
+    if (!stored)
+        size = QSize(kBrowseWidth, kBrowseHeight);
+    window->resize(size.expandedTo(window->minimumSize()));
+    QPoint at = LoadWindowPosition(settings.WorkstationIniPath, key);
+    if (!stored || at.isNull() || (callerWhenShort && size.height() <= kBrowseHeight))
+        at = caller;
+    window->move(at);
+}
+
+void SaveBrowseWindow(const QWidget* window, const Settings& settings, const QString& key) {
+    if (settings.WorkstationIniPath.isEmpty())
+        return;
+    SaveWindowPosition(settings.WorkstationIniPath, key, window->pos());
+    SaveWindowSize(settings.WorkstationIniPath, key, window->size());
+}
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+void BusyCursor::idle() {
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+void BusyCursor::busy() {
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace zentora::gui
