@@ -241,7 +241,7 @@ TestListCriteria testCriteria(std::vector<std::string>& args) {
         std::tie(c.binauralFrom, c.binauralTo) = numberRange("--binaural", v);
     }
     if (takeOption(args, "--date", v)) {
-        c.dateRange = TestDateRange::TestDate;
+        c.dateRange = TestListDateRange::TestDate;
         std::tie(c.date1, c.date2) = dateRange("--date", v);
     }
     return c;

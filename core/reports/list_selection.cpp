@@ -295,7 +295,7 @@ ListSelection BuildTestSelection(const TestListCriteria& c, const Settings& s) {
     }
     }
 
-    if (c.dateRange == TestDateRange::TestDate) {
+    if (c.dateRange == TestListDateRange::TestDate) {
         if (incomplete(c.date1, c.date2))
             return fail();
         sel.testScopeFrom = dtos(c.date1);

@@ -42,12 +42,12 @@ struct ClientListCriteria {
 // The criteria of the test list.
 enum class TestOption1 { All, Tag1, Tag2, Postcode, Group, Site };
 enum class TestOption2 { All, Abnormal, Normal, Keyword, Status, Binaural };
-enum class TestDateRange { All, TestDate };
+enum class TestListDateRange { All, TestDate };
 
 struct TestListCriteria {
     TestOption1 option1 = TestOption1::All;
     TestOption2 option2 = TestOption2::All;
-    TestDateRange dateRange = TestDateRange::All;
+    TestListDateRange dateRange = TestListDateRange::All;
     QString postcodeFrom, postcodeTo;
     int tag1 = 0;
     QString tag2;

@@ -122,7 +122,7 @@ TestListCriteria TFrmTeLst::criteria() const {
     TestListCriteria c;
     c.option1 = static_cast<TestOption1>(form_.option1->checkedId());
     c.option2 = static_cast<TestOption2>(form_.option2->checkedId());
-    c.dateRange = static_cast<TestDateRange>(form_.dateRange->checkedId());
+    c.dateRange = static_cast<TestListDateRange>(form_.dateRange->checkedId());
     c.postcodeFrom = form_.edtPostFrom->text();
     c.postcodeTo = form_.edtPostTo->text();
     c.tag1 = ComboCode(form_.cboTag1).toInt();

@@ -88,7 +88,7 @@ TEST_F(ExportCommand, WritesWhatTheListWindowsWrite) {
               QStringLiteral("last test Abnormal and Date tested from 01/01/2000  to 31/12/2100"));
     TestListCriteria t;
     t.option2 = TestOption2::Abnormal;
-    t.dateRange = TestDateRange::TestDate;
+    t.dateRange = TestListDateRange::TestDate;
     t.date1 = QDate(2000, 1, 1);
     t.date2 = QDate(2100, 12, 31);
     Settings s;

@@ -190,7 +190,7 @@ TEST_F(OutputTest, TestExportReadsBackColumnByColumn) {
 
 TEST_F(OutputTest, EmptyDateRangeGivesAHeaderOnlyExport) {
     TestListCriteria c;
-    c.dateRange = TestDateRange::TestDate;
+    c.dateRange = TestListDateRange::TestDate;
     c.date1 = QDate(2000, 1, 1);
     c.date2 = QDate(2000, 1, 2);
     const QString path = out(QStringLiteral("none.csv"));

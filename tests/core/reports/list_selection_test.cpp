@@ -347,7 +347,7 @@ TEST_F(SelectionTest, IncompleteDateRangesStopTheRun) {
         EXPECT_EQ(sel.error, QStringLiteral("Date entry error\nEnter year as 4 digit"));
     }
     TestListCriteria t;
-    t.dateRange = TestDateRange::TestDate;
+    t.dateRange = TestListDateRange::TestDate;
     t.date1 = day;
     EXPECT_EQ(BuildTestSelection(t, settings).error, DateEntryErrorText());
     ParagraphListCriteria p;
@@ -385,7 +385,7 @@ TEST_F(SelectionTest, EachTestCriterionInTestDateOrder) {
          "last test Abnormal"},
         {"date of test",
          [](C& c) {
-             c.dateRange = TestDateRange::TestDate;
+             c.dateRange = TestListDateRange::TestDate;
              c.date1 = QDate(2024, 1, 1);
              c.date2 = QDate(2024, 6, 30);
          },
@@ -394,7 +394,7 @@ TEST_F(SelectionTest, EachTestCriterionInTestDateOrder) {
          "Date tested from 01/01/2024  to 30/06/2024"},
         {"empty date range",
          [](C& c) {
-             c.dateRange = TestDateRange::TestDate;
+             c.dateRange = TestListDateRange::TestDate;
              c.date1 = QDate(2020, 1, 1);
              c.date2 = QDate(2020, 12, 31);
          },
