@@ -37,6 +37,7 @@ int runDbf(const Invocation& inv);
 int runImportAudiogram(const Invocation& inv);
 int runDrawAudiogram(const Invocation& inv);
 int runReport(const Invocation& inv);
+int runExport(const Invocation& inv);
 int runTransfer(const Invocation& inv);
 
 // Data folder administration (data_folder_command.cpp).

@@ -29,6 +29,10 @@ const std::vector<CommandGroup>& commandGroups() {
          "report audiogram|loss|card DIR --client ID [--test RECNO] [--double] [--bone] --pdf "
          "OUT.pdf [--password P]",
          runReport},
+        {"export",
+         "export clients|tests DIR --out FILE [--mail-merge] [--encoding utf8|windows-1252] "
+         "[criteria]  (zentoractl export for the criteria)",
+         runExport},
         {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
          runTransfer},
     };

@@ -19,6 +19,7 @@
 #include "gui/data/form_helpers.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/label_windows.h"
+#include "gui/reports/list_windows.h"
 #include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     dm_ = std::make_unique<TDM>(settings_, prompter_);
     DM = dm_.get();
     RegisterDataEntryWindow(settings_, prompter_);
+    RegisterListWindows(settings_, prompter_);
     RegisterClientBrowseWindow(settings_, prompter_);
     RegisterTestBrowseWindow(settings_, prompter_);
     RegisterLabelWindows(settings_, prompter_);
