@@ -49,7 +49,7 @@ quint32 RecordAt(const QString& folder, TableId id, const QString& tag, int perc
 }
 
 void Positions(benchmark::internal::Benchmark* b) {
-    for (int percent : {1, 25, 50, 75, 99})
+    for (int percent : {2, 25, 50, 75, 99})
         b->Arg(percent);
 }
 
@@ -115,14 +115,16 @@ void BM_ClientBrowserSearch(benchmark::State& state) {
         state.PauseTiming();
         field->setText(surname.chopped(1));
         field->setCursorPosition(field->text().size());
-        grid->setCurrentIndex(grid->model()->index(0, 0));
+        // From the other end for the searches near the top, from the top for the others.
+        const int from = state.range(0) < 50 ? grid->model()->rowCount() - 1 : 0;
+        grid->setCurrentIndex(grid->model()->index(from, 0));
         state.ResumeTiming();
         QTest::keyClicks(field, surname.right(1));
         window.repaint();
     }
     state.counters["row"] = grid->currentIndex().row();
 }
-BENCHMARK(BM_ClientBrowserSearch)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ClientBrowserSearch)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Going to the test `percent` of the way down the date order: the grid finds its row.
 void BM_TestBrowserGoToRow(benchmark::State& state) {
@@ -142,14 +144,17 @@ void BM_TestBrowserGoToRow(benchmark::State& state) {
 BENCHMARK(BM_TestBrowserGoToRow)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Side by side on the bare client grid: a fresh grid finding the row of a client `percent` of
-// the way down by its position on the index, and the reference walking to it (a filter that
-// passes every row makes the model walk, as every grid did before).
-void FindRow(benchmark::State& state, bool walked) {
+// the way down by its position on the index; under a filter (one that passes every row), by a
+// window of walked rows around it; and the reference, the grid as it was: the row's place
+// walked from the top.
+enum class Finding { Counted, Filtered, WalkedFromTheTop };
+
+void FindRow(benchmark::State& state, Finding finding) {
     Workplace w;
     DataTable& clients = w.dm->TableClient;
     const quint32 recno = RecordAt(benchFolder(), TableId::Client, QStringLiteral("NAME"),
                                    static_cast<int>(state.range(0)));
-    if (walked)
+    if (finding == Finding::Filtered)
         clients.setFilter(QStringLiteral(".T."), [](const DataTable&) { return true; });
     int row = -1;
     for (auto _ : state) {
@@ -159,20 +164,58 @@ void FindRow(benchmark::State& state, bool walked) {
                          {TableColumn{QStringLiteral("SURNAME"), QStringLiteral("Surname")}});
         grid.setTableModel(&model);
         grid.show();
-        clients.goTo(recno);
-        grid.showCurrentRecord();
+        if (finding == Finding::WalkedFromTheTop) {
+            const auto hold = clients.holdIndexRead();
+            int walked = 0;
+            for (clients.first(); !clients.eof() && clients.recNo() != recno; clients.next())
+                ++walked;
+            grid.setCurrentIndex(model.index(walked, 0));
+        } else {
+            clients.goTo(recno);
+            grid.showCurrentRecord();
+        }
         grid.viewport()->repaint();
         row = grid.currentIndex().row();
     }
     state.counters["row"] = row;
 }
 void BM_GridFindRowCounted(benchmark::State& state) {
-    FindRow(state, false);
+    FindRow(state, Finding::Counted);
 }
-void BM_GridFindRowWalked(benchmark::State& state) {
-    FindRow(state, true);
+void BM_GridFindRowFiltered(benchmark::State& state) {
+    FindRow(state, Finding::Filtered);
+}
+void BM_GridFindRowWalkedFromTheTop(benchmark::State& state) {
+    FindRow(state, Finding::WalkedFromTheTop);
 }
 BENCHMARK(BM_GridFindRowCounted)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_GridFindRowWalked)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_GridFindRowFiltered)->Apply(Positions)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_GridFindRowWalkedFromTheTop)
+    ->Apply(Positions)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
+
+namespace {
+
+// "Abnormal tests only", then Reset to the last of them: under a filter the grid shows a
+// window of walked rows around the last test instead of walking to it from the top.
+void BM_TestBrowserAbnormalReset(benchmark::State& state) {
+    Workplace w;
+    gui::TFrmTeBrowse window({}, *w.dm, w.settings, w.prompter);
+    window.show();
+    auto* grid = window.findChild<gui::DataGrid*>(QStringLiteral("DBGridTest"));
+    for (auto _ : state) {
+        window.setShowChoice(TestShowChoice::Abnormal);
+        window.BtnResetClick();
+        grid->viewport()->repaint();
+        state.PauseTiming();
+        window.setShowChoice(TestShowChoice::All);
+        state.ResumeTiming();
+    }
+    state.counters["row"] = grid->currentIndex().row();
+}
+BENCHMARK(BM_TestBrowserAbnormalReset)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -64,6 +64,7 @@ void TableModel::refresh() {
     recnos_.clear();
     cache_.clear();
     complete_ = false;
+    headComplete_ = true;
     countRows();
     endResetModel();
     fetching_ = false;
@@ -178,36 +179,46 @@ int TableModel::rowOf(quint32 recno) {
     return row;
 }
 
-// Walked rows: on from the last row found until the record turns up.
+// Walked rows: on from the window's last row until the record turns up, within a budget;
+// beyond it a new window starts around the record.
 int TableModel::walkTo(quint32 recno) {
     for (std::size_t i = 0; i < recnos_.size(); ++i)
         if (recnos_[i] == recno)
             return static_cast<int>(i);
-    if (!canFetchMore({}))
+    if (recno == 0 || !table_.isOpen() || table_.isEditing() || fetching_)
         return -1;
-    // A seek far down a big file: walk on in one pass and insert the rows at once, rather than
-    // a model insert per chunk.
     std::vector<quint32> found;
     bool hit = false;
-    try {
-        const auto hold = table_.holdIndexRead();
-        CursorKeeper keep(table_);
-        if (recnos_.empty()) {
-            table_.first();
-        } else {
-            table_.goTo(recnos_.back());
-            table_.next();
+    bool past = false;
+    if (!complete_) {
+        try {
+            const auto hold = table_.holdIndexRead();
+            CursorKeeper keep(table_);
+            if (recnos_.empty()) {
+                table_.first();
+            } else {
+                table_.goTo(recnos_.back());
+                table_.next();
+            }
+            while (!table_.eof() && !hit && static_cast<int>(found.size()) < kWalkBudget) {
+                const quint32 at = table_.recNo();
+                found.push_back(at);
+                hit = at == recno;
+                table_.next();
+            }
+            past = table_.eof();
+        } catch (const DataError&) {
+            past = true;
         }
-        while (!table_.eof() && !hit) {
-            const quint32 at = table_.recNo();
-            found.push_back(at);
-            hit = at == recno;
-            table_.next();
-        }
-        complete_ = table_.eof();
-    } catch (const DataError&) {
-        complete_ = true;
     }
+    if (!hit && !past) {
+        startWindowAt(recno);
+        for (std::size_t i = 0; i < recnos_.size(); ++i)
+            if (recnos_[i] == recno)
+                return static_cast<int>(i);
+        return -1;
+    }
+    complete_ = complete_ || past;
     if (found.empty())
         return -1;
     fetching_ = true;
@@ -217,6 +228,82 @@ int TableModel::walkTo(quint32 recno) {
     endInsertRows();
     fetching_ = false;
     return hit ? static_cast<int>(recnos_.size()) - 1 : -1;
+}
+
+// A new window: half a chunk of rows before the record and a chunk from it on. A record the
+// filter leaves out gets no window of its own.
+void TableModel::startWindowAt(quint32 recno) {
+    std::vector<quint32> before;
+    std::vector<quint32> from;
+    bool atTop = false;
+    bool atEnd = false;
+    try {
+        const auto hold = table_.holdIndexRead();
+        CursorKeeper keep(table_);
+        table_.goTo(recno);
+        // goTo ignores the filter: step on and back to land on a passing row.
+        table_.prior();
+        if (table_.bof() || table_.eof()) {
+            atTop = true;
+            table_.first();
+        } else {
+            table_.next();
+        }
+        if (table_.eof() || table_.recNo() != recno)
+            return;
+        for (; !table_.eof() && static_cast<int>(from.size()) < kChunk; table_.next())
+            from.push_back(table_.recNo());
+        atEnd = table_.eof();
+        if (!atTop) {
+            table_.goTo(recno);
+            table_.prior();
+            for (; !table_.bof() && !table_.eof() && static_cast<int>(before.size()) < kChunk / 2;
+                 table_.prior())
+                before.push_back(table_.recNo());
+            atTop = table_.bof() || table_.eof();
+        }
+    } catch (const DataError&) {
+        return;
+    }
+    fetching_ = true;
+    beginResetModel();
+    recnos_.assign(before.rbegin(), before.rend());
+    recnos_.insert(recnos_.end(), from.begin(), from.end());
+    headComplete_ = atTop;
+    complete_ = atEnd;
+    endResetModel();
+    fetching_ = false;
+}
+
+bool TableModel::canFetchHead() const {
+    return !counted_ && !headComplete_ && !fetching_ && !recnos_.empty() && table_.isOpen() &&
+           !table_.isEditing();
+}
+
+int TableModel::fetchHead() {
+    if (!canFetchHead())
+        return 0;
+    std::vector<quint32> found;
+    try {
+        const auto hold = table_.holdIndexRead();
+        CursorKeeper keep(table_);
+        table_.goTo(recnos_.front());
+        table_.prior();
+        for (; !table_.bof() && !table_.eof() && static_cast<int>(found.size()) < kChunk;
+             table_.prior())
+            found.push_back(table_.recNo());
+        headComplete_ = table_.bof() || table_.eof();
+    } catch (const DataError&) {
+        headComplete_ = true;
+    }
+    if (found.empty())
+        return 0;
+    fetching_ = true;
+    beginInsertRows({}, 0, static_cast<int>(found.size()) - 1);
+    recnos_.insert(recnos_.begin(), found.rbegin(), found.rend());
+    endInsertRows();
+    fetching_ = false;
+    return static_cast<int>(found.size());
 }
 
 void TableModel::makeCurrent(int row) {

@@ -33,8 +33,10 @@ struct TableColumn {
 // A read-only grid model over a table object's active tag, scope and filter. Without a filter
 // the rows are counted on the index and a row is found by its position there, so a grid over
 // 1 000 000 tests opens, jumps to its end or to a searched row at the same cost wherever the
-// row lies; under a filter (only a walk can tell which rows pass) rows are found lazily in
-// chunks as a view asks for them. The model resets whenever the table reports a change.
+// row lies. Under a filter only a walk can tell which rows pass: the model holds a window of
+// walked rows, found lazily in chunks as a view asks for them; a record far beyond the window
+// starts a new window around it, and rows before a window's first row come in when the view
+// reaches its top (fetchHead). The model resets whenever the table reports a change.
 // Reading a row moves the table's cursor there and back; while the table is editing, rows not
 // yet read show nothing until the post. Deleted-marked rows are painted blue.
 class TableModel : public QAbstractTableModel {
@@ -68,6 +70,12 @@ public:
     int rowOf(quint32 recno);
     // Makes the row's record the table's current record.
     void makeCurrent(int row);
+    // A window that does not begin at the first row: the rows before it, a chunk at a time.
+    bool canFetchHead() const;
+    // Inserts up to a chunk of rows before the first one; how many came.
+    int fetchHead();
+    // Rows walked on from a window's last row before a window is started around the record.
+    static constexpr int kWalkBudget = 5 * kChunk;
 
 public slots:
     // Forgets every row and cell (another workstation may have changed the file).
@@ -86,6 +94,7 @@ private:
     Row readCurrent() const;
     void countRows();
     int walkTo(quint32 recno);
+    void startWindowAt(quint32 recno);
 
     DataTable& table_;
     std::vector<TableColumn> columns_;
@@ -96,6 +105,7 @@ private:
     // Walked rows: the records found so far, in order.
     std::vector<quint32> recnos_;
     bool complete_ = false;
+    bool headComplete_ = true;
     bool fetching_ = false;
     mutable QHash<quint32, Row> cache_;
 };

@@ -5,6 +5,7 @@
 #include "gui/data/data_grid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QWidget>
 
 namespace zentora::gui {
@@ -25,12 +26,25 @@ TableModel* BindBrowseGrid(DataGrid* grid, DataTable& table,
             };
         }
         modelColumns.push_back(std::move(column));
-        // A one-letter column is still as wide as its title.
-        widths.push_back(std::max<int>(c.width, static_cast<int>(qstrlen(c.title))));
+        widths.push_back(c.width);
     }
     auto* model = new TableModel(table, std::move(modelColumns), grid);
     grid->setTableModel(model);
     grid->setColumnCharWidths(widths);
+    // Digits are wider than the average letter, and a one-letter column is still as wide as
+    // its title.
+    const QFontMetrics cells = grid->fontMetrics();
+    const QFontMetrics titles = grid->horizontalHeader()->fontMetrics();
+    const QString sampleDate = ShortDateText(settings, QDate(2000, 12, 28));
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const int c = static_cast<int>(i);
+        int width = grid->columnWidth(c);
+        if (columns[i].date)
+            width = std::max(width, cells.horizontalAdvance(sampleDate) + 12);
+        width =
+            std::max(width, titles.horizontalAdvance(QString::fromLatin1(columns[i].title)) + 16);
+        grid->setColumnWidth(c, width);
+    }
     grid->cellDelegate().deletedColumn = grid->columnOf(deletedField);
     return model;
 }
@@ -43,12 +57,13 @@ void ColourBrowseGrid(DataGrid* grid, const Settings& settings) {
 
 void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key, QPoint caller,
                        bool callerWhenShort) {
-    QSize size = LoadWindowSize(settings.WorkstationIniPath, key);
+    const bool hasFile = !settings.WorkstationIniPath.isEmpty();
+    QSize size = hasFile ? LoadWindowSize(settings.WorkstationIniPath, key) : QSize();
     const bool stored = size.width() > 0 && size.height() > 0;
     if (!stored)
         size = QSize(kBrowseWidth, kBrowseHeight);
     window->resize(size.expandedTo(window->minimumSize()));
-    QPoint at = LoadWindowPosition(settings.WorkstationIniPath, key);
+    QPoint at = hasFile ? LoadWindowPosition(settings.WorkstationIniPath, key) : QPoint();
     if (!stored || at.isNull() || (callerWhenShort && size.height() <= kBrowseHeight))
         at = caller;
     window->move(at);

@@ -77,8 +77,8 @@ QWidget* ClientBrowseForm::buildTopPanel() {
     row->setContentsMargins(4, 2, 4, 2);
     tagIndicator = Indicator("PanelTagIndicator");
     statusIndicator = Indicator("PanelStatusIndicator");
-    row->addWidget(tagIndicator);
-    row->addWidget(statusIndicator);
+    row->addWidget(tagIndicator, 0, Qt::AlignTop);
+    row->addWidget(statusIndicator, 0, Qt::AlignTop);
     row->addStretch(1);
     printSlot = new QVBoxLayout;
     printSlot->setContentsMargins(0, 0, 0, 0);

@@ -450,8 +450,12 @@ void TFrmClBrowse::closePanel(Panel panel) {
 
 // --- print ---------------------------------------------------------------------------------
 
+// The panel takes room from the grids for a while; their selected rows stay in sight.
 void TFrmClBrowse::showPrintPanel(bool shown) {
     printPanel_->setVisible(shown);
+    layout()->activate();
+    for (DataGrid* grid : {form_.clientGrid, form_.testGrid})
+        grid->scrollTo(grid->currentIndex());
 }
 
 void TFrmClBrowse::BtnPrintClick() {

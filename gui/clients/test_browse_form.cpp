@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace zentora::gui {
@@ -71,8 +70,6 @@ void TestBrowseForm::build(QWidget* host) {
     range->addWidget(reset);
     top->addLayout(range);
 
-    buttonStack = new QStackedWidget;
-    buttonStack->setObjectName(QStringLiteral("StackButtons"));
     buttons = new QWidget;
     buttons->setObjectName(QStringLiteral("PanelButtons"));
     auto* row = new QHBoxLayout(buttons);
@@ -86,8 +83,10 @@ void TestBrowseForm::build(QWidget* host) {
         row->addWidget(b);
     row->addStretch(1);
     row->addWidget(exitButton);
-    buttonStack->addWidget(buttons);
-    top->addWidget(buttonStack, 1);
+    top->addWidget(buttons, 1);
+    printSlot = new QHBoxLayout;
+    printSlot->setContentsMargins(0, 0, 0, 0);
+    top->addLayout(printSlot, 1);
     layout->addWidget(topPanel);
 
     grid = new DataGrid;

@@ -4,7 +4,7 @@ class QFrame;
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
-class QStackedWidget;
+class QHBoxLayout;
 class QWidget;
 
 namespace zentora::gui {
@@ -13,8 +13,8 @@ class DataGrid;
 class DateField;
 
 // The layout of the test browser: the date range and the buttons along the top (the print
-// panel takes the buttons' place while it is open), the test grid, and the show choice along
-// the bottom. The window fills, colours and wires it.
+// panel, added to printSlot, takes the buttons' place while it is open), the test grid, and the
+// show choice along the bottom. The window fills, colours and wires it.
 struct TestBrowseForm {
     void build(QWidget* host);
 
@@ -23,8 +23,8 @@ struct TestBrowseForm {
     DateField* to = nullptr;
     QPushButton* search = nullptr;
     QPushButton* reset = nullptr;
-    QStackedWidget* buttonStack = nullptr;
     QWidget* buttons = nullptr;
+    QHBoxLayout* printSlot = nullptr;
     QPushButton* edit = nullptr;
     QPushButton* view = nullptr;
     QPushButton* del = nullptr;

@@ -23,7 +23,6 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStackedWidget>
 
 namespace zentora::gui {
 
@@ -60,7 +59,8 @@ TFrmTeBrowse::TFrmTeBrowse(const EntryRequest& request, TDM& dm, Settings& setti
     form_.build(this);
     printPanel_ = new PrintPanel(settings_, this);
     printPanel_->reportCardButton()->hide();
-    form_.buttonStack->addWidget(printPanel_);
+    printPanel_->hide();
+    form_.printSlot->addWidget(printPanel_);
     if (!settings_.ShortDateFormat.isEmpty()) {
         form_.from->setDisplayFormat(settings_.ShortDateFormat);
         form_.to->setDisplayFormat(settings_.ShortDateFormat);
@@ -246,7 +246,9 @@ void TFrmTeBrowse::BtnDelClick() {
 
 // The print panel takes the place of the buttons while it is open.
 void TFrmTeBrowse::showPrintPanel(bool shown) {
-    form_.buttonStack->setCurrentWidget(shown ? static_cast<QWidget*>(printPanel_) : form_.buttons);
+    form_.buttons->setVisible(!shown);
+    printPanel_->setVisible(shown);
+    form_.grid->scrollTo(form_.grid->currentIndex());
 }
 
 void TFrmTeBrowse::BtnPrintClick() {

@@ -3,6 +3,7 @@
 #include "core/data/schema.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 
 namespace zentora::gui {
 
@@ -38,6 +39,15 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), delegate_(new DataGrid
     verticalHeader()->setMinimumWidth(12);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
+    // A window of walked rows gets the rows before it when the view reaches its top.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value != verticalScrollBar()->minimum() || !model_ || !model_->canFetchHead())
+            return;
+        const QModelIndex top = indexAt(QPoint(0, 0));
+        const int added = model_->fetchHead();
+        if (added > 0 && top.isValid())
+            scrollTo(model_->index(top.row() + added, top.column()), PositionAtTop);
+    });
 }
 
 void DataGrid::setTableModel(TableModel* model) {

@@ -150,3 +150,47 @@ TEST_F(Model, PositionsAgreeWithTheWalk) {
     check("after an append", true);
     EXPECT_EQ(model.rowOf(added), 0);
 }
+
+// Under a filter a record far down starts a window of rows around it instead of a walk from
+// the top; the rows before it come in from the top, and the whole is the walk's order.
+TEST(FilteredModel, WindowsAroundAFarRecord) {
+    DataFolderFixture data;
+    QStringList names;
+    const int total = TableModel::kWalkBudget * 3;
+    for (int i = 0; i < total; ++i)
+        names << QStringLiteral("Name%1").arg(i, 5, 10, QChar(u'0'));
+    data.addClients(names);
+    DataTable table(TableId::Client, QStringLiteral("TableClient"));
+    table.setFolder(data.folder());
+    table.open();
+    table.setActiveTag(QStringLiteral("NAME"));
+    // Every other client passes.
+    table.setFilter(QStringLiteral("odd"), [](const DataTable& t) {
+        return t.text(QStringLiteral("SURNAME")).trimmed().right(1).toInt() % 2 == 1;
+    });
+    std::vector<quint32> walk;
+    for (table.first(); !table.eof(); table.next())
+        walk.push_back(table.recNo());
+    ASSERT_EQ(static_cast<int>(walk.size()), total / 2);
+
+    TableModel model(table, {TableColumn{QStringLiteral("SURNAME"), QStringLiteral("Surname")}});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_FALSE(model.countsRows());
+    const quint32 far = walk[walk.size() - 3];
+    const int row = model.rowOf(far);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(model.recnoAt(row), far);
+    EXPECT_LT(model.rowCount(), TableModel::kWalkBudget);
+    // Not a passing row: no window.
+    EXPECT_EQ(model.rowOf(1), -1);
+    EXPECT_TRUE(model.canFetchHead());
+    while (model.canFetchHead())
+        model.fetchHead();
+    while (model.canFetchMore({}))
+        model.fetchMore({});
+    std::vector<quint32> rows;
+    for (int r = 0; r < model.rowCount(); ++r)
+        rows.push_back(model.recnoAt(r));
+    EXPECT_EQ(rows, walk);
+    EXPECT_EQ(model.rowOf(far), static_cast<int>(walk.size()) - 3);
+}
