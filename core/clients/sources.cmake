@@ -9,5 +9,8 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/client_save.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_entry_rules.cpp
     ${CMAKE_CURRENT_LIST_DIR}/date_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/lookup_lists.cpp
     ${CMAKE_CURRENT_LIST_DIR}/practice_link.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/switch_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/untag_clients.cpp
 )

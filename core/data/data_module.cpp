@@ -128,15 +128,23 @@ void TDM::DoDelete(DataTable& table, const QString& what) {
     ShowOutcome(ToggleDeleteMark(table, what, prompter_), prompter_);
 }
 
-void TDM::DoSearch(const QString& key, DataTable& table) {
+bool SeekOrStay(DataTable& table, const QString& key) {
     const quint32 remembered = table.recNo();
     if (!table.seek(key.trimmed().toUpper(), true)) {
-        prompter_.inform(QStringLiteral("Not Found"));
-        table.goTo(remembered);
-        return;
+        if (remembered >= 1 && remembered <= table.recordCount())
+            table.goTo(remembered);
+        else
+            table.first();
+        return false;
     }
     if (table.eof())
         table.last();
+    return true;
+}
+
+void TDM::DoSearch(const QString& key, DataTable& table) {
+    if (!SeekOrStay(table, key))
+        prompter_.inform(QStringLiteral("Not Found"));
 }
 
 void TDM::DoSave(bool post, DataTable& table) {

@@ -82,6 +82,11 @@ private:
     QStringList damagedIndexCodes_;
 };
 
+// The search every grid shares: soft-seeks the trimmed, upper-cased key on the table's active
+// tag. True when a key begins with it (past the end: the last row); otherwise the table goes
+// back to the row it stood on and the caller says "Not Found".
+bool SeekOrStay(DataTable& table, const QString& key);
+
 // The data module of the running program (created at start-up).
 extern TDM* DM;
 

@@ -2,6 +2,7 @@
 target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_report.cpp
     ${CMAKE_CURRENT_LIST_DIR}/data_test_table.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/deleted_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interpretation_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_control.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_csv.cpp

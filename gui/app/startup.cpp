@@ -14,7 +14,10 @@
 #include "gui/app/splash_window.h"
 #include "gui/clients/client_browse_window.h"
 #include "gui/clients/data_entry_window.h"
+#include "gui/clients/lookup_window.h"
+#include "gui/clients/switch_window.h"
 #include "gui/clients/test_browse_window.h"
+#include "gui/clients/untag_window.h"
 #include "gui/data/backup_window.h"
 #include "gui/data/form_helpers.h"
 #include "gui/data/reindex_window.h"
@@ -75,6 +78,9 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     RegisterListWindows(settings_, prompter_);
     RegisterClientBrowseWindow(settings_, prompter_);
     RegisterTestBrowseWindow(settings_, prompter_);
+    RegisterLookupWindows(settings_, prompter_);
+    RegisterSwitchWindow(settings_, prompter_);
+    RegisterUntagWindows(settings_, prompter_);
     RegisterLabelWindows(settings_, prompter_);
 
     guard_ = std::make_unique<SingleInstanceGuard>(settings_.DataFolder);

@@ -52,18 +52,6 @@ SpellChecker& ClientSpellChecker(const Settings& s) {
     return checker;
 }
 
-// Keeps a line edit's text in a case form while the user types, the cursor where it was.
-void KeepCase(QLineEdit* edit, std::function<QString(const QString&)> form) {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, form](const QString& text) {
-        const QString wanted = form(text);
-        if (wanted == text)
-            return;
-        const int at = edit->cursorPosition();
-        edit->setText(wanted);
-        edit->setCursorPosition(at);
-    });
-}
-
 QString Upper(const QString& text) {
     return text.toUpper();
 }

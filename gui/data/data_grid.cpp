@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 
 namespace zentora::gui {
 
@@ -84,6 +85,15 @@ int DataGrid::columnOf(const QString& field) const {
         if (columns[i].field.compare(field, Qt::CaseInsensitive) == 0)
             return static_cast<int>(i);
     return -1;
+}
+
+int DataGrid::fullWidth() const {
+    int width = verticalHeader()->sizeHint().width() + 2 * frameWidth() +
+                style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    if (model_)
+        for (int c = 0; c < model_->columnCount(); ++c)
+            width += columnWidth(c);
+    return width;
 }
 
 void DataGrid::showCurrentRecord() {

@@ -47,6 +47,8 @@ public:
     void setOrderColumns(const std::set<int>& columns);
     // The column index of a field; -1 when the grid does not show it.
     int columnOf(const QString& field) const;
+    // The width that shows every column without a horizontal scroll bar.
+    int fullWidth() const;
 
     // Selects the row of the table's current record (fetching rows until it is found).
     void showCurrentRecord();

@@ -1,11 +1,16 @@
 #include "gui/data/form_helpers.h"
 
+#include "core/app/settings.h"
 #include "core/clients/client_codes.h"
+#include "core/data/tag_pictures.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 
 namespace zentora::gui {
@@ -47,6 +52,29 @@ void SetPanelColour(QWidget* panel, const QColor& colour) {
     palette.setColor(QPalette::Window, colour);
     panel->setPalette(palette);
     panel->setAutoFillBackground(true);
+}
+
+void KeepCase(QLineEdit* edit, std::function<QString(const QString&)> form) {
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, form](const QString& text) {
+        const QString wanted = form(text);
+        if (wanted == text)
+            return;
+        const int at = edit->cursorPosition();
+        edit->setText(wanted);
+        edit->setCursorPosition(at);
+    });
+}
+
+void KeepUpperCase(QLineEdit* edit) {
+    KeepCase(edit, [](const QString& text) { return text.toUpper(); });
+}
+
+void FillPictureTagCombo(QComboBox* combo, const Settings& settings) {
+    combo->clear();
+    combo->addItem(QStringLiteral("No Tag"), kNoTag);
+    for (int tag = 1; tag <= kTagPictureCount; ++tag)
+        combo->addItem(QIcon(QPixmap::fromImage(TagPicture(tag))),
+                       settings.OTags[std::size_t(tag - 1)].trimmed(), tag);
 }
 
 void KeepDisabledTextReadable(QWidget* page) {

@@ -6,10 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QComboBox;
+class QLineEdit;
 class QWidget;
+namespace zentora {
+struct Settings;
+}
 
 namespace zentora::gui {
 
@@ -29,6 +34,14 @@ void ShowCode(QComboBox* combo, const QString& code);
 
 // Fills a panel's background; an invalid colour leaves the panel as it is.
 void SetPanelColour(QWidget* panel, const QColor& colour);
+
+// Keeps a line edit's text in a case form while the user types, the cursor where it was.
+void KeepCase(QLineEdit* edit, std::function<QString(const QString&)> form);
+void KeepUpperCase(QLineEdit* edit);
+
+// The picture tag choice of the lookup and audiometer lists: "No Tag" (-1) and the fifteen
+// names of the settings with their pictures (1..15) as item data.
+void FillPictureTagCombo(QComboBox* combo, const Settings& settings);
 
 // Display-only controls are disabled; their text stays as readable as an enabled one's.
 void KeepDisabledTextReadable(QWidget* page);

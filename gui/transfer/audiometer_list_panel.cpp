@@ -5,6 +5,7 @@
 #include "core/data/data_module.h"
 #include "core/data/table_model.h"
 #include "core/data/tag_pictures.h"
+#include "gui/data/form_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,10 +149,7 @@ void AudiometerListPanel::buildEditPanel() {
     chkActive_->setObjectName(QStringLiteral("chkActive"));
     cboTag_ = new QComboBox(editPanel_);
     cboTag_->setObjectName(QStringLiteral("cboTag"));
-    cboTag_->addItem(QStringLiteral("No Tag"), kNoTag);
-    for (int tag = 1; tag <= kTagPictureCount; ++tag)
-        cboTag_->addItem(QIcon(QPixmap::fromImage(TagPicture(tag))),
-                         settings_.OTags[std::size_t(tag - 1)].trimmed(), tag);
+    FillPictureTagCombo(cboTag_, settings_);
     lblTagIcon_ = new QLabel(editPanel_);
     lblTagIcon_->setObjectName(QStringLiteral("lblTagIcon"));
     lblTagIcon_->setFixedSize(20, 20);
