@@ -7,8 +7,8 @@
 #include "core/richtext/spell_checker.h"
 #include "gui/app/set_password_window.h"
 #include "gui/app/window_registry.h"
-#include "gui/data/window_placement.h"
 #include "gui/clients/read_only_audiogram.h"
+#include "gui/data/window_placement.h"
 #include "gui/richtext/spelling_config_dialog.h"
 
 #include <QApplication>
