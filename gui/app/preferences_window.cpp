@@ -8,7 +8,6 @@
 #include "gui/app/set_password_window.h"
 #include "gui/app/window_registry.h"
 #include "gui/clients/read_only_audiogram.h"
-#include "gui/data/window_placement.h"
 #include "gui/richtext/spelling_config_dialog.h"
 
 #include <QApplication>
@@ -394,7 +393,7 @@ void TFrmSetupC::reject() {
 void RegisterPreferencesWindow(Settings& settings, Prompter& prompter) {
     RegisterWindow(QStringLiteral("Preferences"), [&settings, &prompter](QWidget* parent) {
         TFrmSetupC window(settings, prompter, parent);
-        PlaceWindow(&window, QPoint(settings.CallerLeft, settings.CallerTop));
+        window.move(settings.CallerLeft, settings.CallerTop);
         window.exec();
     });
 }
