@@ -57,21 +57,21 @@ void cellText(ReportCanvas& c, const QRectF& rect, const QString& text, const QF
     c.text(inner, shown, font, int(align) | Qt::AlignVCenter);
 }
 
-void drawCaptions(ReportCanvas& c, const ListReportSpec& spec, double top, double points) {
-    const auto edges = columnEdges(spec.columns, c.width());
+void drawCaptions(ReportCanvas& c, const ListReportShape& shape, double top, double points) {
+    const auto edges = columnEdges(shape.columns, c.width());
     const QFont font = c.font(points, true);
-    const bool groups = hasGroups(spec.columns);
+    const bool groups = hasGroups(shape.columns);
     const double captionTop = groups ? top + kLineMm : top;
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
-        const auto& col = spec.columns[i];
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+        const auto& col = shape.columns[i];
         const QRectF rect(edges[i], captionTop, edges[i + 1] - edges[i], kLineMm);
         cellText(c, rect, col.caption, font,
                  col.ticked ? Qt::AlignHCenter : Qt::Alignment(col.align));
         if (col.groupCaption.isEmpty() ||
-            (i > 0 && spec.columns[i - 1].groupCaption == col.groupCaption))
+            (i > 0 && shape.columns[i - 1].groupCaption == col.groupCaption))
             continue;
         std::size_t end = i + 1;
-        while (end < spec.columns.size() && spec.columns[end].groupCaption == col.groupCaption)
+        while (end < shape.columns.size() && shape.columns[end].groupCaption == col.groupCaption)
             ++end;
         const QRectF span(edges[i], top, edges[end] - edges[i], kLineMm);
         cellText(c, span, col.groupCaption, font, Qt::AlignHCenter);
@@ -80,11 +80,11 @@ void drawCaptions(ReportCanvas& c, const ListReportSpec& spec, double top, doubl
     c.line(0, captionTop + kLineMm + 0.4, c.width(), captionTop + kLineMm + 0.4, 0.2);
 }
 
-void drawRow(ReportCanvas& c, const ListReportSpec& spec, double points) {
-    const auto edges = columnEdges(spec.columns, c.width());
+void drawRow(ReportCanvas& c, const ListReportShape& shape, double points) {
+    const auto edges = columnEdges(shape.columns, c.width());
     const QFont font = c.font(points);
-    for (std::size_t i = 0; i < spec.columns.size(); ++i) {
-        const auto& col = spec.columns[i];
+    for (std::size_t i = 0; i < shape.columns.size(); ++i) {
+        const auto& col = shape.columns[i];
         const QRectF rect(edges[i], 0, edges[i + 1] - edges[i], kRowMm);
         if (col.ticked) {
             const double box = 2.6;
@@ -158,15 +158,15 @@ PageSettings ListPageSettings(const Settings& settings, QPageLayout::Orientation
     return page;
 }
 
-void BuildListReport(ReportDocument& document, const ListReportSpec& spec,
+void BuildListReport(ReportDocument& document, const ListReportShape& shape,
                      const Settings& settings) {
-    ReportForm& form = document.add(spec.formName);
-    const PageSettings page = ListPageSettings(settings, spec.orientation);
+    ReportForm& form = document.add(shape.formName);
+    const PageSettings page = ListPageSettings(settings, shape.orientation);
     form.page = page;
     form.beforePrint = [page](ReportForm& f) { f.page = page; };
-    const auto shared = std::make_shared<ListReportSpec>(spec);
-    const double points = spec.fontPoints;
-    const double captionHeight = (hasGroups(spec.columns) ? 2 : 1) * kLineMm + 1.5;
+    const auto shared = std::make_shared<ListReportShape>(shape);
+    const double points = shape.fontPoints;
+    const double captionHeight = (hasGroups(shape.columns) ? 2 : 1) * kLineMm + 1.5;
 
     form.addBand(BandKind::PageHeader, 8 + captionHeight, [shared, points](ReportCanvas& c) {
         c.text(QRectF(0, 0, c.width(), 7), shared->title, c.font(12, true),
@@ -175,11 +175,11 @@ void BuildListReport(ReportDocument& document, const ListReportSpec& spec,
     });
 
     QStringList titleLines;
-    if (!spec.footerPrintedDate)
-        titleLines << spec.printedText;
-    titleLines << spec.selectionText;
-    if (!spec.noteText.isEmpty() && !spec.noteInSummary)
-        titleLines << spec.noteText;
+    if (!shape.footerPrintedDate)
+        titleLines << shape.printedText;
+    titleLines << shape.selectionText;
+    if (!shape.noteText.isEmpty() && !shape.noteInSummary)
+        titleLines << shape.noteText;
     form.addBand(BandKind::Title, titleLines.size() * kLineMm + 2,
                  [titleLines, points](ReportCanvas& c) {
                      for (int i = 0; i < titleLines.size(); ++i)
@@ -187,18 +187,18 @@ void BuildListReport(ReportDocument& document, const ListReportSpec& spec,
                                 c.font(points + 1));
                  });
 
-    form.detailRecord = spec.rows;
+    form.detailRecord = shape.rows;
     Band& detail = form.addBand(BandKind::Detail, kRowMm,
                                 [shared, points](ReportCanvas& c) { drawRow(c, *shared, points); });
-    if (spec.richTextUnderRow) {
+    if (shape.richTextUnderRow) {
         auto text = std::make_shared<QTextDocument>();
         QFont font(settings.ReportFont.trimmed().isEmpty() ? QStringLiteral("Arial")
                                                            : settings.ReportFont.trimmed());
         font.setPointSizeF(10);
         text->setDefaultFont(font);
         detail.richText = text;
-        const auto rows = spec.rows;
-        const auto richText = spec.richTextUnderRow;
+        const auto rows = shape.rows;
+        const auto richText = shape.richTextUnderRow;
         form.detailRecord = [rows, richText, text](int index) {
             if (!rows(index))
                 return false;
@@ -207,10 +207,10 @@ void BuildListReport(ReportDocument& document, const ListReportSpec& spec,
         };
     }
 
-    const int summaryLines = spec.summary ? int(spec.summary().size()) : 0;
-    const bool noteHere = !spec.noteText.isEmpty() && spec.noteInSummary;
+    const int summaryLines = shape.summary ? int(shape.summary().size()) : 0;
+    const bool noteHere = !shape.noteText.isEmpty() && shape.noteInSummary;
     const double summaryHeight = (summaryLines + (noteHere ? 1 : 0)) * kLineMm + 3;
-    const QString note = noteHere ? spec.noteText : QString();
+    const QString note = noteHere ? shape.noteText : QString();
     form.addBand(BandKind::Summary, summaryHeight, [shared, note, points](ReportCanvas& c) {
         QStringList lines = shared->summary ? shared->summary() : QStringList();
         if (!note.isEmpty())
@@ -223,8 +223,8 @@ void BuildListReport(ReportDocument& document, const ListReportSpec& spec,
         }
     });
 
-    const QString printed = spec.footerPrintedDate ? spec.printedText : QString();
-    const QString right = spec.footerRight;
+    const QString printed = shape.footerPrintedDate ? shape.printedText : QString();
+    const QString right = shape.footerRight;
     form.addBand(BandKind::PageFooter, 8, [printed, right](ReportCanvas& c) {
         c.line(0, 1, c.width(), 1, 0.2);
         const QFont font = c.font(8);
@@ -339,19 +339,19 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
             QString::fromLatin1(caption), {}, width, {}, std::move(ticked), Qt::AlignLeft};
     };
 
-    ListReportSpec spec;
-    spec.formName = QStringLiteral("TFrmClQlst");
-    spec.title = ClientListTitle(format);
-    spec.printedText = QStringLiteral("Printed:  ") + ShortDateText(s, printDate);
-    spec.selectionText = QStringLiteral("Selection: ") + walk.selection().description;
-    spec.noteText = NotIncludingText(walk.selection().chosenStatus);
-    spec.footerRight = creditLine(s);
-    spec.rows = walkRows(walk);
+    ListReportShape shape;
+    shape.formName = QStringLiteral("TFrmClQlst");
+    shape.title = ClientListTitle(format);
+    shape.printedText = QStringLiteral("Printed:  ") + ShortDateText(s, printDate);
+    shape.selectionText = QStringLiteral("Selection: ") + walk.selection().description;
+    shape.noteText = NotIncludingText(walk.selection().chosenStatus);
+    shape.footerRight = creditLine(s);
+    shape.rows = walkRows(walk);
     bool typeLegend = true;
-    auto& c = spec.columns;
+    auto& c = shape.columns;
     switch (format) {
     case ClientListFormat::Audio: {
-        spec.formName += u'A';
+        shape.formName += u'A';
         typeLegend = false;
         auto set = std::make_shared<ThresholdSet>();
         auto decodedFor = std::make_shared<quint32>(0);
@@ -388,7 +388,7 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
         break;
     }
     case ClientListFormat::Personal:
-        spec.formName += u'P';
+        shape.formName += u'P';
         c = {col("Title", 6, clientText("TITLE")),
              col("Name", 13, clientText("NAME")),
              col("Surname", 16, clientText("SURNAME")),
@@ -404,7 +404,7 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
              col("Telephone", 13, clientText("TELH"))};
         break;
     case ClientListFormat::Recall:
-        spec.formName += u'R';
+        shape.formName += u'R';
         c = {col("Title", 6, clientText("TITLE")),
              col("Name", 13, clientText("NAME")),
              col("Surname", 16, clientText("SURNAME")),
@@ -422,7 +422,7 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
              col("Recall date", 12, clientDate("RECAL_DATE"))};
         break;
     case ClientListFormat::Referral:
-        spec.formName += u'C';
+        shape.formName += u'C';
         c = {col("Title", 6, clientText("TITLE")),
              col("Name", 13, clientText("NAME")),
              col("Surname", 16, clientText("SURNAME")),
@@ -438,10 +438,10 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
              col("Referral No", 16, clientText("REFNO"))};
         break;
     case ClientListFormat::ShortPersonal:
-        spec.formName += u'S';
-        spec.orientation = QPageLayout::Portrait;
-        spec.noteInSummary = true;
-        spec.footerPrintedDate = true;
+        shape.formName += u'S';
+        shape.orientation = QPageLayout::Portrait;
+        shape.noteInSummary = true;
+        shape.footerPrintedDate = true;
         typeLegend = false;
         // Work number: the reference (employee) number; the recall date is when a test is due.
         c = {col("Name", 36,
@@ -454,7 +454,7 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
         break;
     }
     const bool shortFormat = format == ClientListFormat::ShortPersonal;
-    spec.summary = [w, &s, typeLegend, shortFormat] {
+    shape.summary = [w, &s, typeLegend, shortFormat] {
         QStringList lines{QStringLiteral("Number printed: ") + QString::number(w->taken()),
                           QStringLiteral("Total Scanned: ") + QString::number(w->scanned())};
         if (shortFormat)
@@ -465,7 +465,7 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
             lines << TypeLegend(s);
         return lines;
     };
-    BuildListReport(document, spec, settings);
+    BuildListReport(document, shape, settings);
 }
 
 // --- test list
@@ -494,15 +494,15 @@ void BuildTestListReport(ReportDocument& document, TestListWalk& walk, const Set
         return set.get();
     };
 
-    ListReportSpec spec;
-    spec.formName = QStringLiteral("TFrmTeQlst");
-    spec.title = QStringLiteral("List Tests");
-    spec.printedText = QStringLiteral("Printed:  ") + ShortDateText(s, printed.date()) + u' ' +
-                       printed.time().toString(QStringLiteral("HH:mm"));
-    spec.selectionText = QStringLiteral("Selection: ") + walk.selection().description;
-    spec.footerRight = creditLine(s);
-    spec.rows = walkRows(walk);
-    auto& c = spec.columns;
+    ListReportShape shape;
+    shape.formName = QStringLiteral("TFrmTeQlst");
+    shape.title = QStringLiteral("List Tests");
+    shape.printedText = QStringLiteral("Printed:  ") + ShortDateText(s, printed.date()) + u' ' +
+                        printed.time().toString(QStringLiteral("HH:mm"));
+    shape.selectionText = QStringLiteral("Selection: ") + walk.selection().description;
+    shape.footerRight = creditLine(s);
+    shape.rows = walkRows(walk);
+    auto& c = shape.columns;
     c = {{QStringLiteral("Test date"),
           {},
           13,
@@ -531,12 +531,12 @@ void BuildTestListReport(ReportDocument& document, TestListWalk& walk, const Set
     c.push_back({QStringLiteral("Change"), QStringLiteral("History"), 7, {}, [&test] {
                      return FieldTicked(test, QStringLiteral("HISTCHANGE"));
                  }});
-    spec.summary = [w, &s] {
+    shape.summary = [w, &s] {
         return QStringList{QStringLiteral("Number printed: ") + QString::number(w->taken()),
                            QStringLiteral("Total Scanned: ") + QString::number(w->scanned()),
                            StatusLegend(s), TypeLegend(s)};
     };
-    BuildListReport(document, spec, settings);
+    BuildListReport(document, shape, settings);
 }
 
 // --- group and paragraph lists
@@ -579,29 +579,29 @@ void BuildGroupListReport(ReportDocument& document, TDM& dm, const GroupSelectio
     auto rows = std::make_shared<TableRows>(TableRows{table, {}});
     if (!selection.condition.isEmpty())
         rows->conditions.push_back(table.compileCondition(selection.condition));
-    ListReportSpec spec;
-    spec.formName = QStringLiteral("TFrmGroupQlst");
-    spec.title = QStringLiteral("Group Listing");
-    spec.orientation = QPageLayout::Portrait;
-    spec.printedText = QStringLiteral("Printed:  ") + ShortDateText(settings, printDate);
-    spec.footerPrintedDate = true;
-    spec.selectionText = QStringLiteral("Selection: ") + selection.description;
-    spec.footerRight = creditLine(settings);
-    spec.rows = [rows](int index) { return rows->at(index); };
+    ListReportShape shape;
+    shape.formName = QStringLiteral("TFrmGroupQlst");
+    shape.title = QStringLiteral("Group Listing");
+    shape.orientation = QPageLayout::Portrait;
+    shape.printedText = QStringLiteral("Printed:  ") + ShortDateText(settings, printDate);
+    shape.footerPrintedDate = true;
+    shape.selectionText = QStringLiteral("Selection: ") + selection.description;
+    shape.footerRight = creditLine(settings);
+    shape.rows = [rows](int index) { return rows->at(index); };
     auto text = [&table](const char* field) {
         const QString name = QString::fromLatin1(field);
         return [&table, name] { return textOf(table, name); };
     };
-    spec.columns = {{QStringLiteral("Group"), {}, 16, text("GROUP")},
-                    {QStringLiteral("Description"), {}, 40, text("COMMENT")},
-                    {QStringLiteral("Owner"), {}, 25, text("OWNER")},
-                    {QStringLiteral("Active"), {}, 8, {}, [&table] {
-                         return FieldTicked(table, QStringLiteral("ACTIVE"));
-                     }}};
-    spec.summary = [rows] {
+    shape.columns = {{QStringLiteral("Group"), {}, 16, text("GROUP")},
+                     {QStringLiteral("Description"), {}, 40, text("COMMENT")},
+                     {QStringLiteral("Owner"), {}, 25, text("OWNER")},
+                     {QStringLiteral("Active"), {}, 8, {}, [&table] {
+                          return FieldTicked(table, QStringLiteral("ACTIVE"));
+                      }}};
+    shape.summary = [rows] {
         return QStringList{QStringLiteral("Number printed: ") + QString::number(rows->taken)};
     };
-    BuildListReport(document, spec, settings);
+    BuildListReport(document, shape, settings);
 }
 
 void BuildParagraphListReport(ReportDocument& document, TDM& dm,
@@ -611,31 +611,31 @@ void BuildParagraphListReport(ReportDocument& document, TDM& dm,
     auto rows = std::make_shared<TableRows>(TableRows{table, {}});
     for (const QString& condition : selection.conditions)
         rows->conditions.push_back(table.compileCondition(condition));
-    ListReportSpec spec;
-    spec.formName = withText ? QStringLiteral("TFrmParQText") : QStringLiteral("TFrmParQlst");
-    spec.title = QStringLiteral("Paragraphs Listing");
-    spec.orientation = QPageLayout::Portrait;
-    spec.printedText = QStringLiteral("Printed:  ") + ShortDateText(settings, printDate);
-    spec.footerPrintedDate = true;
-    spec.selectionText = QStringLiteral("Selection: ") + selection.description;
-    spec.footerRight = withText ? QStringLiteral("Zentora") : creditLine(settings);
-    spec.rows = [rows](int index) { return rows->at(index); };
+    ListReportShape shape;
+    shape.formName = withText ? QStringLiteral("TFrmParQText") : QStringLiteral("TFrmParQlst");
+    shape.title = QStringLiteral("Paragraphs Listing");
+    shape.orientation = QPageLayout::Portrait;
+    shape.printedText = QStringLiteral("Printed:  ") + ShortDateText(settings, printDate);
+    shape.footerPrintedDate = true;
+    shape.selectionText = QStringLiteral("Selection: ") + selection.description;
+    shape.footerRight = withText ? QStringLiteral("Zentora") : creditLine(settings);
+    shape.rows = [rows](int index) { return rows->at(index); };
     if (withText)
-        spec.richTextUnderRow = [&table] { return table.memo(QStringLiteral("PARAGRAPH")); };
+        shape.richTextUnderRow = [&table] { return table.memo(QStringLiteral("PARAGRAPH")); };
     auto text = [&table](const char* field) {
         const QString name = QString::fromLatin1(field);
         return [&table, name] { return textOf(table, name); };
     };
-    spec.columns = {{QStringLiteral("Title"), {}, 40, text("TITLE")},
-                    {QStringLiteral("Test type"), {}, 12, text("TEST")},
-                    {QStringLiteral("Category"), {}, 14, text("CATEGORY")},
-                    {QStringLiteral("Updated"), {}, 14, [&table, &settings] {
-                         return dateOf(settings, table, QStringLiteral("UPDATED"));
-                     }}};
-    spec.summary = [rows] {
+    shape.columns = {{QStringLiteral("Title"), {}, 40, text("TITLE")},
+                     {QStringLiteral("Test type"), {}, 12, text("TEST")},
+                     {QStringLiteral("Category"), {}, 14, text("CATEGORY")},
+                     {QStringLiteral("Updated"), {}, 14, [&table, &settings] {
+                          return dateOf(settings, table, QStringLiteral("UPDATED"));
+                      }}};
+    shape.summary = [rows] {
         return QStringList{QStringLiteral("Number listed: ") + QString::number(rows->taken)};
     };
-    BuildListReport(document, spec, settings);
+    BuildListReport(document, shape, settings);
 }
 
 } // namespace zentora

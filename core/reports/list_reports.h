@@ -30,7 +30,7 @@ struct ListColumn {
 // A banded list: page header with the title and the column captions, a title band with the
 // print date, the selection and a note, one detail row per record with grid lines, a summary of
 // lines, and a footer with the credit line and the page number.
-struct ListReportSpec {
+struct ListReportShape {
     QString formName;
     QString title;
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
@@ -52,7 +52,7 @@ struct ListReportSpec {
 
 // The page every list takes: the List margins and font, the tray, A4 or Letter.
 PageSettings ListPageSettings(const Settings& settings, QPageLayout::Orientation orientation);
-void BuildListReport(ReportDocument& document, const ListReportSpec& spec,
+void BuildListReport(ReportDocument& document, const ListReportShape& shape,
                      const Settings& settings);
 
 // The five client list formats.
