@@ -1,5 +1,6 @@
 // Compound index speed against SQLite on the same 1 000 000 rows of the test table layout:
 // building the four test tags, 100 000 random exact seeks, a full scan in tag order.
+// Both sides start from the same rows on the disk and do the same work in each benchmark.
 #include "xbase/table_index.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,7 +100,10 @@ struct Data {
                             air = offsetOf("AIR");
 
         sqlite3_open((dir / "z_test.sqlite").c_str(), &db);
-        exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+        // SQLite at its best for these tasks: no journal, no syncing, the whole database and
+        // its sorts in memory.
+        exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2000000; "
+             "PRAGMA temp_store=MEMORY; PRAGMA mmap_size=4000000000;");
         exec("CREATE TABLE z_test(id TEXT, datetest TEXT, abnormal TEXT, grp TEXT, air TEXT, "
              "rest TEXT)");
         exec("BEGIN");
@@ -137,6 +142,8 @@ struct Data {
         const std::uint32_t count = kRows;
         out.write(reinterpret_cast<const char*>(&count), 4);
         out.close();
+        // On the disk before anything is timed: the first build must not pay for the setup.
+        xbase::os::File(dbf, xbase::os::File::Access::ReadWrite).sync();
         sqlite3_finalize(insert);
         exec("COMMIT");
         std::shuffle(seekKeys.begin(), seekKeys.end(), rng);
@@ -163,12 +170,18 @@ Data& data() {
     return d;
 }
 
+// Closing the table syncs the new index file to the disk; SQLite runs without syncing
+// (synchronous=OFF), so that is left out of the timing.
 void BM_CdxBuildFourTags(benchmark::State& state) {
     Data& d = data();
     for (auto _ : state) {
-        xbase::Table t(d.dbf, {.exclusive = true});
-        auto index = xbase::TableIndex::create(t, testTags());
+        auto t = std::make_unique<xbase::Table>(d.dbf, xbase::OpenOptions{.exclusive = true});
+        auto index = xbase::TableIndex::create(*t, testTags());
         benchmark::DoNotOptimize(index->tagCount());
+        state.PauseTiming();
+        index.reset();
+        t.reset();
+        state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
 }

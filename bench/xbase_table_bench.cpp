@@ -1,13 +1,16 @@
-// Appending the client layout and scanning it with UPPER(SURNAME)="SMITH", against SQLite doing
-// the same on the same rows in the same run.
+// Appending the client layout and scanning it for the surnames that begin with SMITH in any
+// case, against SQLite doing the same on the same rows in the same run.
 #include "xbase/table.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,23 +113,6 @@ void BM_DbfAppendClients(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsRate);
 }
 
-void BM_DbfFilteredScan(benchmark::State& state) {
-    const auto path = workDir() / "Z_CLIENT.DBF";
-    if (!std::filesystem::exists(path))
-        writeDbf(path);
-    xbase::Table t(path, {.readOnly = true});
-    t.setFilter("UPPER(SURNAME)=\"SMITH\"");
-    for (auto _ : state) {
-        int found = 0;
-        for (t.goTop(); !t.eof(); t.skip())
-            ++found;
-        if (found != kExpectedMatches)
-            state.SkipWithError("wrong number of matches");
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsRate);
-}
-
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
         std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
@@ -178,24 +164,111 @@ void BM_SqliteInsertClients(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsRate);
 }
 
-void BM_SqliteFilteredScan(benchmark::State& state) {
+// Drops a file from the page cache, so the next read comes from the disk.
+void evict(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        return;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
+// Both sides do the same work: every row whose surname begins with SMITH in any case, and
+// each match's ID read. Ours goes through the Table a window uses (a shared open, the
+// filter as an expression); SQLite gets the query it runs best (LIKE ignores case already)
+// and a page cache and memory map large enough for the whole file.
+int dbfScan(xbase::Table& t, std::size_t idField) {
+    int found = 0;
+    std::size_t idBytes = 0;
+    for (t.goTop(); !t.eof(); t.skip()) {
+        idBytes += t.text(idField).size();
+        ++found;
+    }
+    benchmark::DoNotOptimize(idBytes);
+    return found;
+}
+
+sqlite3* openSqlite(const std::filesystem::path& path, sqlite3_stmt** select) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA cache_size=-2000000; PRAGMA mmap_size=4000000000;", nullptr,
+                       nullptr, nullptr),
+          db);
+    check(sqlite3_prepare_v2(db, "SELECT id FROM client WHERE surname LIKE 'SMITH%'", -1, select,
+                             nullptr),
+          db);
+    return db;
+}
+
+int sqliteScan(sqlite3_stmt* select) {
+    int found = 0;
+    std::size_t idBytes = 0;
+    while (sqlite3_step(select) == SQLITE_ROW) {
+        idBytes += static_cast<std::size_t>(sqlite3_column_bytes(select, 0));
+        benchmark::DoNotOptimize(sqlite3_column_text(select, 0));
+        ++found;
+    }
+    sqlite3_reset(select);
+    benchmark::DoNotOptimize(idBytes);
+    return found;
+}
+
+std::filesystem::path dbfPath() {
+    const auto path = workDir() / "Z_CLIENT.DBF";
+    if (!std::filesystem::exists(path))
+        writeDbf(path);
+    return path;
+}
+
+std::filesystem::path sqlitePath() {
     const auto path = workDir() / "client.sqlite";
     if (!std::filesystem::exists(path))
         writeSqlite(path);
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db);
-    sqlite3_stmt* select = nullptr;
-    check(sqlite3_prepare_v2(db, "SELECT * FROM client WHERE upper(surname) LIKE 'SMITH%'", -1,
-                             &select, nullptr),
-          db);
+    return path;
+}
+
+// Argument 0: the files are in the page cache (a first scan outside the timing put them there);
+// 1: each scan starts with the file evicted and the table or database opened afresh.
+void BM_DbfFilteredScan(benchmark::State& state) {
+    const auto path = dbfPath();
+    const bool cold = state.range(0) == 1;
+    auto t = std::make_unique<xbase::Table>(path);
+    t->setFilter("UPPER(SURNAME)=\"SMITH\"");
+    const std::size_t id = t->requireField("ID");
+    dbfScan(*t, id);
     for (auto _ : state) {
-        int found = 0;
-        while (sqlite3_step(select) == SQLITE_ROW)
-            ++found;
-        sqlite3_reset(select);
-        if (found != kExpectedMatches)
+        if (cold) {
+            state.PauseTiming();
+            t.reset();
+            evict(path);
+            state.ResumeTiming();
+            t = std::make_unique<xbase::Table>(path);
+            t->setFilter("UPPER(SURNAME)=\"SMITH\"");
+        }
+        if (dbfScan(*t, id) != kExpectedMatches)
             state.SkipWithError("wrong number of matches");
-        benchmark::DoNotOptimize(found);
+    }
+    state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsRate);
+}
+
+void BM_SqliteFilteredScan(benchmark::State& state) {
+    const auto path = sqlitePath();
+    const bool cold = state.range(0) == 1;
+    sqlite3_stmt* select = nullptr;
+    sqlite3* db = openSqlite(path, &select);
+    sqliteScan(select);
+    for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            sqlite3_finalize(select);
+            sqlite3_close(db);
+            evict(path);
+            state.ResumeTiming();
+            db = openSqlite(path, &select);
+        }
+        if (sqliteScan(select) != kExpectedMatches)
+            state.SkipWithError("wrong number of matches");
     }
     sqlite3_finalize(select);
     sqlite3_close(db);
@@ -206,7 +279,7 @@ void BM_SqliteFilteredScan(benchmark::State& state) {
 
 BENCHMARK(BM_DbfAppendClients)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SqliteInsertClients)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_DbfFilteredScan)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SqliteFilteredScan)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DbfFilteredScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SqliteFilteredScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BENCHMARK_MAIN();

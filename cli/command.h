@@ -2,6 +2,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xbase {
@@ -36,6 +37,7 @@ int runDbf(const Invocation& inv);
 int runImportAudiogram(const Invocation& inv);
 int runDrawAudiogram(const Invocation& inv);
 int runReport(const Invocation& inv);
+int runExport(const Invocation& inv);
 int runTransfer(const Invocation& inv);
 int runShifts(const Invocation& inv);
 
@@ -54,6 +56,10 @@ int runCheck(const Invocation& inv);
 // is none of them. orderByTag puts a table in a tag's order within an optional FROM[:TO] scope.
 int runDbfIndexCommand(const Invocation& inv);
 void orderByTag(xbase::Table& table, const std::string& tag, const std::string* scope);
+
+// Text typed on the command line (UTF-8) as bytes in the table's code page; throws naming
+// `what` when the code page cannot hold a character.
+std::string toTableBytes(const xbase::Table& t, std::string_view utf8, const std::string& what);
 
 // Small helpers shared by the groups.
 int usageError(const Invocation& inv, const std::string& usage);

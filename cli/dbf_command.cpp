@@ -163,15 +163,6 @@ std::string infoJson(xbase::Table& t) {
 
 // ---- Input values ----------------------------------------------------------------------
 
-std::string toTableBytes(const xbase::Table& t, std::string_view utf8, const std::string& field) {
-    bool lossless = true;
-    std::string bytes = xbase::fromUtf8(utf8, t.codePage(), &lossless);
-    if (!lossless)
-        throw xbase::Error("field " + field + ": the text has characters code page " +
-                           std::to_string(t.codePage()) + " cannot hold");
-    return bytes;
-}
-
 // Checks a number against an N/F field's width before anything is written.
 void checkNumberFits(const xbase::FieldDef& f, double v) {
     if (f.type != 'N' && f.type != 'F')
@@ -215,13 +206,13 @@ Assignment fromText(const xbase::Table& t, std::size_t i, const std::string& tex
                       ? QByteArray::fromBase64(QByteArray::fromStdString(text),
                                                QByteArray::AbortOnBase64DecodingErrors)
                             .toStdString()
-                      : toTableBytes(t, text, f.name);
+                      : toTableBytes(t, text, "field " + f.name);
         return a;
     }
     switch (f.type) {
     case 'C':
     case 'V':
-        a.bytes = toTableBytes(t, text, f.name);
+        a.bytes = toTableBytes(t, text, "field " + f.name);
         if (a.bytes.size() > f.length)
             throw xbase::Error("field " + f.name + ": text longer than " +
                                std::to_string(f.length) + " bytes");
@@ -388,7 +379,7 @@ int create(const Invocation& inv, std::vector<std::string> args) {
     std::string fields, block;
     xbase::CreateOptions options;
     options.visualFoxPro = takeFlag(args, "--vfp");
-    if (!takeOption(args, "--fields", fields) || args.size() != 1)
+    if (!takeOption(args, "--fields", fields))
         throw UsageError();
     if (takeOption(args, "--memo-block", block)) {
         std::uint32_t size = parseRecno(block);
@@ -528,6 +519,15 @@ int eval(const Invocation& inv, std::vector<std::string> args) {
 }
 
 } // namespace
+
+std::string toTableBytes(const xbase::Table& t, std::string_view utf8, const std::string& what) {
+    bool lossless = true;
+    std::string bytes = xbase::fromUtf8(utf8, t.codePage(), &lossless);
+    if (!lossless)
+        throw xbase::Error(what + ": the text has characters code page " +
+                           std::to_string(t.codePage()) + " cannot hold");
+    return bytes;
+}
 
 int runDbf(const Invocation& inv) {
     std::vector<std::string> args = inv.args;

@@ -95,7 +95,8 @@ int seek(const Invocation& inv, const std::string& file, const std::string& tagN
     xbase::Table table(file, {.readOnly = true});
     auto index = requireIndex(table);
     index->setActiveTag(tagName);
-    bool found = table.seek(index->keyFromText(*index->activeTag(), key), soft);
+    bool found =
+        table.seek(index->keyFromText(*index->activeTag(), toTableBytes(table, key, "key")), soft);
     if (found || (soft && !table.eof())) {
         inv.out << table.recordNumber() << '\n';
         return 0;
@@ -174,16 +175,21 @@ int runDbfIndexCommand(const Invocation& inv) {
     return -1;
 }
 
+// Without a scope the tag is only walked, which needs no collation: tags sorted in another
+// program's collation list in their stored order.
 void orderByTag(xbase::Table& table, const std::string& tag, const std::string* scope) {
     auto index = requireIndex(table);
-    index->setActiveTag(tag);
-    if (scope) {
-        std::size_t position = *index->activeTag();
-        auto colon = scope->find(':');
-        std::string from = scope->substr(0, colon);
-        std::string to = colon == std::string::npos ? from : scope->substr(colon + 1);
-        index->setScope(index->keyFromText(position, from), index->keyFromText(position, to));
+    if (!scope) {
+        index->walkTag(tag);
+        return;
     }
+    index->setActiveTag(tag);
+    std::size_t position = *index->activeTag();
+    const std::string bytes = toTableBytes(table, *scope, "scope");
+    auto colon = bytes.find(':');
+    std::string from = bytes.substr(0, colon);
+    std::string to = colon == std::string::npos ? from : bytes.substr(colon + 1);
+    index->setScope(index->keyFromText(position, from), index->keyFromText(position, to));
 }
 
 } // namespace zentoractl

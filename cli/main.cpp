@@ -33,6 +33,10 @@ const std::vector<CommandGroup>& commandGroups() {
          "shifts DIR [--from DATE] [--to DATE] [--rule NAME] [--group G] [--site S] "
          "[--format json|csv] [--pdf OUT.pdf] [--evaluate]",
          runShifts},
+        {"export",
+         "export clients|tests DIR --out FILE [--mail-merge] [--encoding utf8|windows-1252] "
+         "[criteria]  (zentoractl export for the criteria)",
+         runExport},
         {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",
          runTransfer},
     };

@@ -10,6 +10,7 @@
 #include "core/reports/report_tables.h"
 #include "xbase/error.h"
 #include "xbase/table.h"
+#include "xbase/table_index.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QSysInfo>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -87,29 +89,62 @@ MemoryTestRow rowOf(const xbase::Table& table) {
     return row;
 }
 
+// Limits the table to the rows of one client through its ID tag (a tag whose key begins with
+// the ID field); false when the table has no such tag it can use, and it stays in record order.
+bool scopeToClient(xbase::Table& table, const QString& id) {
+    const auto index = table.structuralIndex();
+    const int idField = table.fieldIndex("ID");
+    if (!index || !index->damage().empty() || idField < 0)
+        return false;
+    const int position = index->tagPosition("ID");
+    if (position < 0)
+        return false;
+    std::string expression;
+    for (char c : index->tag(std::size_t(position)).expression())
+        if (c != ' ')
+            expression += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (expression != "ID" && expression.rfind("ID+", 0) != 0)
+        return false;
+    const std::size_t width = table.fields()[std::size_t(idField)].length;
+    std::string key = toWindows1252(id);
+    if (key.size() > width)
+        return false;
+    key.resize(width, ' ');
+    try {
+        index->setActiveTag(std::size_t(position));
+        index->setScope(key, key);
+    } catch (const xbase::Error&) {
+        return false; // a tag it cannot use: read the table through
+    }
+    return true;
+}
+
 std::optional<MemoryTestRow> readClient(const QString& folder, const QString& id) {
     xbase::Table table(resolveFile(folder, QStringLiteral("Z_CLIENT.DBF")).toStdString(),
                        {false, true});
-    for (table.goTop(); !table.eof(); table.skip()) {
-        MemoryTestRow row = rowOf(table);
-        if (row.text(QStringLiteral("ID")).trimmed() == id && !table.isDeleted())
-            return row;
-    }
+    scopeToClient(table, id);
+    const int idField = table.fieldIndex("ID");
+    for (table.goTop(); !table.eof() && idField >= 0; table.skip())
+        if (!table.isDeleted() && fromWindows1252(table.text(std::size_t(idField))).trimmed() == id)
+            return rowOf(table);
     return std::nullopt;
 }
 
 std::vector<MemoryTestTable::Entry> readTests(const QString& folder, const QString& id) {
     xbase::Table table(resolveFile(folder, QStringLiteral("Z_TEST.DBF")).toStdString(),
                        {false, true});
+    scopeToClient(table, id);
+    const int idField = table.fieldIndex("ID");
     std::vector<MemoryTestTable::Entry> entries;
     for (table.goTop(); !table.eof(); table.skip()) {
+        if (idField < 0 || fromWindows1252(table.text(std::size_t(idField))).trimmed() != id)
+            continue;
         MemoryTestRow row = rowOf(table);
         row.setEditing(true);
         if (const int memo = table.fieldIndex("MEMO"); memo >= 0)
             row.setText(testfield::MEMO, fromWindows1252(table.memo(std::size_t(memo))));
         row.setEditing(false);
-        if (row.text(testfield::ID).trimmed() == id)
-            entries.push_back({row, table.isDeleted(), table.recordNumber()});
+        entries.push_back({row, table.isDeleted(), table.recordNumber()});
     }
     return entries;
 }

@@ -1,15 +1,12 @@
 #include "xbase/cdx_file.h"
 
 #include "xbase/cdx_key.h"
+#include "xbase/os_file.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <numeric>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -25,7 +22,7 @@ constexpr std::size_t kInteriorSpace = kPage - 12;
 constexpr std::size_t kMaxKeyLength = 240;
 constexpr std::size_t kPoolSize = 512;
 constexpr std::size_t kNameLength = 10;
-constexpr off_t kLockOffset = 0x7FFFFFFE;
+constexpr std::uint64_t kLockOffset = 0x7FFFFFFE;
 constexpr std::size_t kMaxCachedNodes = 65536;
 constexpr std::size_t kMaxDepth = 32;
 
@@ -89,51 +86,10 @@ std::string cString(const unsigned char* p, std::size_t max) {
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-std::string systemError(const std::string& what, const std::string& file) {
-    return what + " " + file + ": " + std::strerror(errno);
-}
-
 } // namespace
 
 CdxDamaged::CdxDamaged(const std::string& file, const std::string& tag, const std::string& detail)
     : Error("index damaged: " + file + ", tag " + tag + ": " + detail), file_(file), tag_(tag) {}
-
-// ---------------------------------------------------------------------------------------------
-// Key lists
-
-void CdxKeyList::reserve(std::size_t count) {
-    bytes_.reserve(count * keyLength_);
-    recnos_.reserve(count);
-    order_.reserve(count);
-}
-
-void CdxKeyList::add(std::string_view key, std::uint32_t recno, char pad) {
-    std::size_t n = std::min(key.size(), keyLength_);
-    bytes_.insert(bytes_.end(), key.data(), key.data() + n);
-    bytes_.insert(bytes_.end(), keyLength_ - n, pad);
-    order_.push_back(static_cast<std::uint32_t>(recnos_.size()));
-    recnos_.push_back(recno);
-}
-
-void CdxKeyList::sort(bool descending) {
-    const char* base = bytes_.data();
-    std::size_t len = keyLength_;
-    std::sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-        int c = std::memcmp(base + a * len, base + b * len, len);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
-        return recnos_[a] < recnos_[b];
-    });
-}
-
-void CdxKeyList::keepFirstOfEqualKeys() {
-    std::vector<std::uint32_t> kept;
-    kept.reserve(order_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i)
-        if (i == 0 || key(i) != key(i - 1))
-            kept.push_back(order_[i]);
-    order_ = std::move(kept);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Nodes
@@ -362,7 +318,7 @@ struct CdxCursor::Place {
 struct CdxFileImpl {
     std::filesystem::path path;
     std::string fileName;
-    int fd = -1;
+    os::File file;
     bool exclusive = false;
     bool readOnly = false;
     std::uint64_t fileSize = 0;
@@ -389,11 +345,6 @@ struct CdxFileImpl {
     std::vector<std::unique_ptr<CdxTag>> tags;
     std::vector<std::unique_ptr<CdxTag>> dropped;
 
-    ~CdxFileImpl() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-
     [[noreturn]] void damaged(const CdxTagState& t, const std::string& detail) const {
         throw CdxDamaged(fileName, t.label(), detail);
     }
@@ -401,54 +352,31 @@ struct CdxFileImpl {
     // --- raw I/O -------------------------------------------------------------------------
 
     void readAt(std::uint64_t offset, void* buffer, std::size_t size) const {
-        auto* p = static_cast<char*>(buffer);
-        while (size > 0) {
-            ssize_t n = ::pread(fd, p, size, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw Error(systemError("cannot read index", fileName));
-            if (n == 0)
-                throw CdxDamaged(fileName, "(file)", "read past the end of the file");
-            p += n;
-            size -= static_cast<std::size_t>(n);
-            offset += static_cast<std::uint64_t>(n);
-        }
+        if (file.readAt(offset, buffer, size) < size)
+            throw CdxDamaged(fileName, "(file)", "read past the end of the file");
     }
 
     void writeAt(std::uint64_t offset, const void* buffer, std::size_t size) {
         if (readOnly)
             throw Error("index " + fileName + " is open read-only");
-        const auto* p = static_cast<const char*>(buffer);
-        while (size > 0) {
-            ssize_t n = ::pwrite(fd, p, size, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw Error(systemError("cannot write index", fileName));
-            p += n;
-            size -= static_cast<std::size_t>(n);
-            offset += static_cast<std::uint64_t>(n);
-        }
-        fileSize = std::max(fileSize, offset);
+        file.writeAt(offset, buffer, size);
+        fileSize = std::max<std::uint64_t>(fileSize, offset + size);
         dirty = true;
         ++generation;
     }
 
     // --- locking and change detection ----------------------------------------------------
 
-    void osLock(short type) {
-        if (exclusive)
-            return;
-        struct flock fl {};
-        fl.l_type = type;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kLockOffset;
-        fl.l_len = 1;
-        while (::fcntl(fd, F_OFD_SETLKW, &fl) != 0) {
-            if (errno != EINTR)
-                throw Error(systemError("cannot lock index", fileName));
-        }
+    // One byte far past the data: readers share it, a writer holds it alone, each waiting for
+    // the others' short operations to end.
+    void osLock(bool write) {
+        if (!exclusive)
+            file.lockWaiting(kLockOffset, 1, write);
+    }
+
+    void osUnlock() {
+        if (!exclusive)
+            file.unlock(kLockOffset, 1);
     }
 
     void acquire(bool write) {
@@ -460,14 +388,14 @@ struct CdxFileImpl {
         }
         if (write && readOnly)
             throw Error("index " + fileName + " is open read-only");
-        osLock(write ? F_WRLCK : F_RDLCK);
+        osLock(write);
         lockDepth = 1;
         lockWrite = write;
         try {
             sync();
         } catch (...) {
             lockDepth = 0;
-            osLock(F_UNLCK);
+            osUnlock();
             throw;
         }
     }
@@ -484,18 +412,15 @@ struct CdxFileImpl {
             }
         } catch (...) {
             dirty = false;
-            osLock(F_UNLCK);
+            osUnlock();
             throw;
         }
         dirty = false;
-        osLock(F_UNLCK);
+        osUnlock();
     }
 
     void refreshSize() {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0)
-            throw Error(systemError("cannot read index", fileName));
-        fileSize = static_cast<std::uint64_t>(st.st_size);
+        fileSize = file.size();
         if (fileSize < kHeaderSize + kPage)
             throw CdxDamaged(fileName, "(file)", "file too short for a compound index");
     }
@@ -697,7 +622,7 @@ struct CdxFileImpl {
 
     std::uint32_t appendPages(std::size_t count) {
         std::uint64_t offset = (fileSize + kPage - 1) / kPage * kPage;
-        if (offset + count * kPage >= static_cast<std::uint64_t>(kLockOffset))
+        if (offset + count * kPage >= kLockOffset)
             throw Error("index " + fileName + " is full");
         std::vector<unsigned char> zeros(count * kPage, 0);
         writeAt(offset, zeros.data(), zeros.size());
@@ -1791,9 +1716,8 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, Mode m
     impl->fileName = path.string();
     impl->exclusive = mode == Mode::Exclusive;
     impl->readOnly = readOnly;
-    impl->fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (impl->fd < 0)
-        throw Error(systemError("cannot open index", impl->fileName));
+    impl->file =
+        os::File(path, readOnly ? os::File::Access::ReadOnly : os::File::Access::ReadWrite);
     std::unique_ptr<CdxFile> file(new CdxFile(std::move(impl)));
     Guard g(*file->impl_, false);
     return file;
@@ -1801,23 +1725,19 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::filesystem::path& path, Mode m
 
 std::unique_ptr<CdxFile> CdxFile::create(const std::filesystem::path& path, Mode mode) {
     std::vector<unsigned char> image = emptyFileImage();
+    // Written beside and renamed into place: an old file is replaced whole or not at all.
     std::filesystem::path temp = path;
     temp += ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw Error(systemError("cannot create index", path.string()));
-    bool ok = ::write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size()) &&
-              ::fsync(fd) == 0;
-    ::close(fd);
-    if (!ok) {
-        std::filesystem::remove(temp);
-        throw Error(systemError("cannot write index", path.string()));
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::filesystem::remove(temp);
-        throw Error("cannot create index " + path.string() + ": " + ec.message());
+    os::removeFile(temp);
+    try {
+        os::File file(temp, os::File::Access::ReadWrite, os::File::Create::New);
+        file.writeAt(0, image.data(), image.size());
+        file.sync();
+        file.close();
+        os::renameFile(temp, path);
+    } catch (...) {
+        os::removeFile(temp);
+        throw;
     }
     return open(path, mode);
 }
@@ -1929,8 +1849,7 @@ std::uint32_t CdxFile::changeCounter() const {
 }
 
 void CdxFile::flush() {
-    if (::fsync(impl_->fd) != 0)
-        throw Error(systemError("cannot write index", impl_->fileName));
+    impl_->file.sync();
 }
 
 } // namespace xbase

@@ -65,10 +65,12 @@ public:
     void keepFirstOfEqualKeys();
 
 private:
+    void gatherInOrder();
     std::size_t keyLength_;
     std::vector<char> bytes_;
     std::vector<std::uint32_t> recnos_;
     std::vector<std::uint32_t> order_;
+    bool recnosAscending_ = true; // added in record number order, as bulk builds add them
 };
 
 using CdxProgress = std::function<void(std::size_t done, std::size_t total)>;

@@ -7,6 +7,28 @@
 
 namespace xbase::os {
 
+// A read-only view of the start of a file, shared with its writers: what anyone writes to
+// the file shows through it at once. Unmapped when destroyed.
+class MappedView {
+public:
+    MappedView() = default;
+    MappedView(MappedView&& other) noexcept;
+    MappedView& operator=(MappedView&& other) noexcept;
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    ~MappedView();
+
+    bool valid() const { return base_ != nullptr; }
+    const char* data() const { return static_cast<const char*>(base_); }
+    std::uint64_t size() const { return size_; }
+    void reset();
+
+private:
+    friend class File;
+    void* base_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
 // The operating-system calls the engine needs: positioned reads and writes, size, sync,
 // and byte-range locks that other processes (and other machines on a share) see.
 // POSIX here; a Windows implementation provides the same class.
@@ -37,10 +59,19 @@ public:
     void truncate(std::uint64_t size);
     void sync();
 
+    // The first `length` bytes for reading in place; an invalid view when the system cannot
+    // map this file (read it with readAt instead).
+    MappedView mapForReading(std::uint64_t length) const;
+    // Hint that these bytes are read soon: the system may start reading them from the disk.
+    void willRead(std::uint64_t offset, std::uint64_t length) const;
+
     // Byte-range locks, never waited on: false when another holder has a conflicting lock.
     // Locks belong to this open file, so two opens in one process exclude each other too.
     bool tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive);
     void unlock(std::uint64_t offset, std::uint64_t length);
+    // Waits until the range can be locked. Only for locks held while a short change is made
+    // (an index update), never for record locks a user may hold for minutes.
+    void lockWaiting(std::uint64_t offset, std::uint64_t length, bool exclusive);
 
 private:
     int fd_ = -1;

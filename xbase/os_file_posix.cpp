@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +33,10 @@ void maybeInjectFault(const std::filesystem::path& path) {
 // Open-file-description locks: owned by the open file, not the process, so closing one
 // handle does not drop another handle's locks and two cursors of one process conflict.
 constexpr int kSetLock = F_OFD_SETLK;
+constexpr int kWaitLock = F_OFD_SETLKW;
 #else
 constexpr int kSetLock = F_SETLK;
+constexpr int kWaitLock = F_SETLKW;
 #endif
 
 } // namespace
@@ -138,6 +142,50 @@ void File::sync() {
         fail(path_, "sync");
 }
 
+MappedView File::mapForReading(std::uint64_t length) const {
+    MappedView view;
+    if (fd_ < 0 || length == 0 || length > static_cast<std::uint64_t>(SIZE_MAX))
+        return view;
+    void* base = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_SHARED, fd_, 0);
+    if (base == MAP_FAILED)
+        return view;
+    view.base_ = base;
+    view.size_ = length;
+    return view;
+}
+
+void File::willRead(std::uint64_t offset, std::uint64_t length) const {
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                    POSIX_FADV_WILLNEED);
+}
+
+MappedView::MappedView(MappedView&& other) noexcept : base_(other.base_), size_(other.size_) {
+    other.base_ = nullptr;
+    other.size_ = 0;
+}
+
+MappedView& MappedView::operator=(MappedView&& other) noexcept {
+    if (this != &other) {
+        reset();
+        base_ = other.base_;
+        size_ = other.size_;
+        other.base_ = nullptr;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+MappedView::~MappedView() {
+    reset();
+}
+
+void MappedView::reset() {
+    if (base_)
+        ::munmap(base_, static_cast<std::size_t>(size_));
+    base_ = nullptr;
+    size_ = 0;
+}
+
 bool File::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) {
     struct flock fl {};
     fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
@@ -149,6 +197,17 @@ bool File::tryLock(std::uint64_t offset, std::uint64_t length, bool exclusive) {
     if (errno == EACCES || errno == EAGAIN)
         return false;
     fail(path_, "lock");
+}
+
+void File::lockWaiting(std::uint64_t offset, std::uint64_t length, bool exclusive) {
+    struct flock fl {};
+    fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    while (::fcntl(fd_, kWaitLock, &fl) != 0)
+        if (errno != EINTR)
+            fail(path_, "lock");
 }
 
 void File::unlock(std::uint64_t offset, std::uint64_t length) {

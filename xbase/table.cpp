@@ -109,6 +109,15 @@ std::string blankRecord(const DbfHeader& h) {
     return r;
 }
 
+void prefetchLines(const char* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + 64);
+#else
+    (void)p;
+#endif
+}
+
 std::filesystem::path memoPathFor(const std::filesystem::path& dbf) {
     std::string ext = dbf.extension().string();
     bool upperExt = !ext.empty() && std::all_of(ext.begin() + 1, ext.end(),
@@ -297,6 +306,8 @@ void Table::close() {
     }
     unlockAll();
     locks_.unlockFile();
+    holdRowInRecord();
+    view_.reset();
     memo_.close();
     file_.close();
     setOrder(nullptr);
@@ -370,6 +381,11 @@ bool Table::loadRecord(std::uint32_t recno, bool fresh) {
     flushAppendBuffer();
     if (recno > header_.recordCount && recno > refreshRecordCount())
         return false;
+    if (!fresh && mapRecord(recno)) {
+        recno_ = recno;
+        eof_ = bof_ = false;
+        return true;
+    }
     const std::size_t len = header_.recordLength;
     if (fresh || recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
         // Read ahead in the direction scans go; a fresh read starts at the record itself.
@@ -386,6 +402,7 @@ bool Table::loadRecord(std::uint32_t recno, bool fresh) {
             first = recno;
             count = 1;
         }
+        holdRowInRecord(); // the refill may move the buffer the row points into
         cache_.resize(static_cast<std::size_t>(count) * len);
         const std::uint64_t at = header_.headerLength + static_cast<std::uint64_t>(first - 1) * len;
         std::size_t got = file_.readAt(at, cache_.data(), cache_.size());
@@ -395,8 +412,8 @@ bool Table::loadRecord(std::uint32_t recno, bool fresh) {
             throw Error(path_.string() + ": record " + std::to_string(recno) +
                         " is past the end of the file");
     }
-    // original_ is taken only when an edit starts: scans stay one copy per record.
-    record_.assign(cache_, static_cast<std::size_t>(recno - cacheFirst_) * len, len);
+    // Scans read the record where the read put it; it is copied only when it is changed.
+    row_ = cache_.data() + static_cast<std::size_t>(recno - cacheFirst_) * len;
     recno_ = recno;
     eof_ = bof_ = false;
     return true;
@@ -408,9 +425,90 @@ void Table::updateCache(std::uint32_t recno, std::string_view bytes) {
                        bytes.size(), bytes);
 }
 
+// Scans read records where the file's view holds them. A forward scan asks the disk for the
+// next stretch of the file ahead of time, so a table that is not in memory streams in.
+bool Table::mapRecord(std::uint32_t recno) {
+    constexpr std::uint64_t kReadAheadStretch = 16u << 20;
+    const std::size_t len = header_.recordLength;
+    const std::uint64_t at =
+        header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
+    if (at + len > view_.size() && !mapFile(at + len))
+        return false;
+    const bool forward = recno == recno_ + 1 && !eof_;
+    if (forward && at + kReadAheadStretch / 2 >= readAheadTo_ && readAheadTo_ < view_.size()) {
+        const std::uint64_t from = std::max(at, readAheadTo_);
+        file_.willRead(from, kReadAheadStretch);
+        readAheadTo_ = from + kReadAheadStretch;
+    }
+    row_ = view_.data() + at;
+    // The memory some records ahead is asked for now, so the scan does not wait row by row.
+    constexpr std::size_t kAhead = 8;
+    if (forward && at + (kAhead + 1) * len + 64 < view_.size())
+        prefetchLines(row_ + kAhead * len);
+    return true;
+}
+
+// Maps the whole file when the view does not reach `bytes` yet; false when the file is
+// shorter or cannot be mapped.
+bool Table::mapFile(std::uint64_t bytes) {
+    if (bytes <= view_.size())
+        return true;
+    if (mapRefused_)
+        return false;
+    const std::uint64_t size = file_.size();
+    if (bytes > size)
+        return false;
+    holdRowInRecord(); // the old view goes
+    view_ = file_.mapForReading(size);
+    readAheadTo_ = 0;
+    if (!view_.valid())
+        mapRefused_ = true;
+    return view_.valid();
+}
+
+void Table::readRecords(const RecordRuns& take) {
+    if (!file_.isOpen())
+        throw Error(path_.string() + ": the table is closed");
+    if (!options_.readOnly) {
+        if (editing_ && appendPending_)
+            post();
+        writeDirtyCount();
+    }
+    const std::uint32_t count = refreshRecordCount();
+    const std::size_t len = header_.recordLength;
+    const std::uint64_t start = header_.headerLength;
+    const auto perRun = static_cast<std::uint32_t>(std::max<std::size_t>(1, (4u << 20) / len));
+    const bool mapped = count > 0 && mapFile(start + static_cast<std::uint64_t>(count) * len);
+    std::string buffer;
+    for (std::uint32_t first = 1; first <= count;) {
+        const std::uint32_t n = std::min(perRun, count - first + 1);
+        const std::uint64_t at = start + static_cast<std::uint64_t>(first - 1) * len;
+        const std::size_t bytes = static_cast<std::size_t>(n) * len;
+        file_.willRead(at + bytes, bytes);
+        if (mapped) {
+            take(first, std::string_view(view_.data() + at, bytes));
+        } else {
+            buffer.resize(bytes);
+            if (file_.readAt(at, buffer.data(), bytes) < bytes)
+                throw Error(path_.string() + ": the file ends inside record " +
+                            std::to_string(first + n - 1));
+            take(first, buffer);
+        }
+        first += n;
+    }
+}
+
+void Table::holdRowInRecord() {
+    if (row_ && row_ != record_.data()) {
+        record_.assign(row_, header_.recordLength);
+        row_ = record_.data();
+    }
+}
+
 void Table::setEof() {
     recno_ = header_.recordCount + 1;
     record_ = blank_;
+    row_ = record_.data();
     original_ = blank_;
     eof_ = true;
 }
@@ -559,14 +657,14 @@ void Table::clearFilter() {
 // Field access
 
 bool Table::isDeleted() const {
-    return !record_.empty() && record_[0] == '*';
+    return row_ && row_[0] == '*';
 }
 
 bool Table::nullBitSet(int bit) const {
     if (bit < 0 || header_.nullFlagsField < 0)
         return false;
     const auto& nf = header_.fields[static_cast<std::size_t>(header_.nullFlagsField)];
-    auto byte = static_cast<unsigned char>(record_[nf.offset + static_cast<std::size_t>(bit / 8)]);
+    auto byte = static_cast<unsigned char>(row_[nf.offset + static_cast<std::size_t>(bit / 8)]);
     return (byte >> (bit % 8)) & 1;
 }
 
@@ -584,7 +682,7 @@ bool Table::isNull(std::size_t index) const {
 }
 
 std::uint32_t Table::memoPointer(const FieldLayout& f) const {
-    const char* p = record_.data() + f.offset;
+    const char* p = row_ + f.offset;
     if (f.def.length == 4)
         return le32(p);
     std::string_view digits = trimmed(std::string_view(p, f.def.length));
@@ -617,7 +715,7 @@ void Table::setMemoPointer(const FieldLayout& f, std::uint32_t block) {
 
 std::string Table::text(std::size_t index) const {
     const auto& f = layout(index);
-    std::string_view raw(record_.data() + f.offset, f.def.length);
+    std::string_view raw(row_ + f.offset, f.def.length);
     if (f.varLengthBit >= 0 && nullBitSet(f.varLengthBit)) {
         auto n = static_cast<unsigned char>(raw.back());
         return std::string(raw.substr(0, std::min<std::size_t>(n, raw.size() - 1)));
@@ -627,7 +725,7 @@ std::string Table::text(std::size_t index) const {
 
 double Table::number(std::size_t index) const {
     const auto& f = layout(index);
-    const char* p = record_.data() + f.offset;
+    const char* p = row_ + f.offset;
     switch (f.def.type) {
     case 'N':
     case 'F':
@@ -654,7 +752,7 @@ double Table::number(std::size_t index) const {
 
 std::int32_t Table::date(std::size_t index) const {
     const auto& f = layout(index);
-    const char* p = record_.data() + f.offset;
+    const char* p = row_ + f.offset;
     if (f.def.type == 'D')
         return julianFromDtos(std::string_view(p, 8));
     if (f.def.type == 'T')
@@ -662,11 +760,21 @@ std::int32_t Table::date(std::size_t index) const {
     throw Error(path_.string() + ": field " + f.def.name + " is not a date");
 }
 
+bool Table::characterBytes(std::size_t index, std::string_view& bytes) const {
+    if (!row_ || index >= fields_.size())
+        return false;
+    const auto& f = header_.fields[fieldLayoutIndex_[index]];
+    if (f.def.type != 'C' || f.isMemo() || nullBitSet(f.nullBit))
+        return false;
+    bytes = std::string_view(row_ + f.offset, f.def.length);
+    return true;
+}
+
 bool Table::logical(std::size_t index) const {
     const auto& f = layout(index);
     if (f.def.type != 'L')
         throw Error(path_.string() + ": field " + f.def.name + " is not logical");
-    char c = record_[f.offset];
+    char c = row_[f.offset];
     return c == 'T' || c == 't' || c == 'Y' || c == 'y';
 }
 
@@ -706,7 +814,7 @@ bool Table::isBlank(std::size_t index) const {
     const auto& f = layout(index);
     if (isNull(index))
         return true;
-    std::string_view raw(record_.data() + f.offset, f.def.length);
+    std::string_view raw(row_ + f.offset, f.def.length);
     switch (f.def.type) {
     case 'N':
     case 'F':
@@ -746,14 +854,14 @@ Value Table::fieldValue(std::size_t index) const {
     case 'T': {
         Value v;
         v.kind = Value::Kind::DateTime;
-        v.julian = static_cast<std::int32_t>(le32(record_.data() + f.offset));
-        v.millis = static_cast<std::int32_t>(le32(record_.data() + f.offset + 4));
+        v.julian = static_cast<std::int32_t>(le32(row_ + f.offset));
+        v.millis = static_cast<std::int32_t>(le32(row_ + f.offset + 4));
         return v;
     }
     case 'L':
         return Value::boolean(logical(index));
     default:
-        return Value::character(std::string(record_.data() + f.offset, f.def.length));
+        return Value::character(std::string(row_ + f.offset, f.def.length));
     }
 }
 
@@ -840,6 +948,7 @@ void Table::takeRecordForChange(const char* what) {
     }
     // Work on what is on disk now, not on what we read before the lock.
     loadRecord(recno_, true);
+    holdRowInRecord();
     original_ = record_;
 }
 
@@ -932,6 +1041,7 @@ void Table::appendBlank() {
     if (!options_.exclusive && !locks_.isFileLocked())
         autoLocked_ = recno;
     record_ = record;
+    row_ = record_.data();
     original_ = record;
     recno_ = recno;
     eof_ = bof_ = false;
@@ -1207,6 +1317,7 @@ void Table::cancel() {
     editing_ = false;
     pendingMemos_.clear();
     record_ = original_;
+    row_ = record_.data();
     if (appendPending_)
         finishPendingAppend(); // the blank record stays, as it would in a shared table
     releaseAutoLock();
@@ -1368,6 +1479,7 @@ void Table::pack() {
                             std::to_string(first + got / len));
             for (std::uint32_t k = 0; k < n; ++k) {
                 record_.assign(chunk, k * len, len);
+                row_ = record_.data();
                 if (record_[0] == '*')
                     continue;
                 recno_ = first + k;
@@ -1472,6 +1584,9 @@ void Table::pack() {
 
     // Continue on the new files; the old descriptors go with the old files.
     memo_.close();
+    holdRowInRecord();
+    view_.reset();
+    mapRefused_ = false;
     file_ = std::move(out);
     if (memo)
         memo_ = MemoFile(memoPath_, true);

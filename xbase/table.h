@@ -136,7 +136,11 @@ public:
     bool logical(std::size_t index) const;       // L
     std::string memo(std::size_t index) const;   // M B G W: bytes, "" when empty
     bool isBinaryField(std::size_t index) const; // memo holding pictures/bytes, Q, W
-    std::string_view recordBytes() const { return record_; }
+    std::string_view recordBytes() const {
+        return row_ ? std::string_view(row_, header_.recordLength) : std::string_view();
+    }
+    // A C field's bytes in place, without a copy; false for other types and null values.
+    bool characterBytes(std::size_t index, std::string_view& bytes) const override;
 
     // Changes. In shared tables edit(), deleteRecord() and recall() lock the record
     // themselves when it is not locked yet (refused -> Error) and release that lock after
@@ -188,6 +192,12 @@ public:
     void attachIndex(std::shared_ptr<IndexMaintainer> maintainer);
     void detachIndex(const IndexMaintainer* maintainer);
 
+    // Every record's bytes in record order, in runs of whole records straight from the file
+    // (appends this table still holds included), without moving the cursor. For bulk work
+    // such as index builds; `first` is the record number of the run's first record.
+    using RecordRuns = std::function<void(std::uint32_t first, std::string_view run)>;
+    void readRecords(const RecordRuns& take);
+
     // Removes deleted records and compacts the memo file; needs an exclusive open. New files
     // are written beside the old ones and renamed into place; on any failure the original
     // files stay as they were. Attached indexes are rebuilt afterwards.
@@ -207,10 +217,13 @@ private:
     std::uint32_t refreshRecordCount();
 
     bool loadRecord(std::uint32_t recno, bool fresh);
+    bool mapRecord(std::uint32_t recno);
+    bool mapFile(std::uint64_t bytes);
     void setEof();
     bool isVisibleRecord() const;
     bool moveToVisible(std::uint32_t recno, bool forward);
     void invalidateCache() { cacheCount_ = 0; }
+    void holdRowInRecord(); // copies the current row into record_ before it changes
     void updateCache(std::uint32_t recno, std::string_view bytes);
 
     void takeRecordForChange(const char* what);
@@ -247,7 +260,9 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     bool found_ = false;
-    std::string record_;   // current record (buffer while editing)
+    // The current record's bytes: inside cache_ while scanning, record_ once it is changed.
+    const char* row_ = nullptr;
+    std::string record_;   // current record when it is not in the cache, and while editing
     std::string original_; // as last read or written
     std::string blank_;
     bool editing_ = false;
@@ -261,7 +276,11 @@ private:
     std::uint32_t appendBufferFirst_ = 0;
     std::uint32_t appendBufferCount_ = 0;
 
-    std::string cache_; // a run of records read in one go, for scans
+    os::MappedView view_; // the file read in place, for scans
+    bool mapRefused_ = false;
+    std::uint64_t readAheadTo_ = 0; // the disk has been asked for the file up to here
+
+    std::string cache_; // a run of records read in one go, where the file cannot be mapped
     std::uint32_t cacheFirst_ = 0;
     std::uint32_t cacheCount_ = 0;
 

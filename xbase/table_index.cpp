@@ -7,7 +7,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
 
 namespace xbase {
@@ -254,34 +253,49 @@ bool KeyMaker::included(const RecordSource& row) const {
 }
 
 std::string KeyMaker::key(const RecordSource& row) const {
-    return encode(key_->evaluate(row));
+    std::string out;
+    keyInto(row, out);
+    return out;
 }
 
-std::string KeyMaker::encode(const Value& v) const {
-    std::size_t length = keyLength_ - (nullable_ ? 1 : 0);
-    char pad = keyType() == CdxKeyType::Character ? ' ' : '\0';
-    if (v.kind == Value::Kind::Null && nullable_)
-        return cdxkey::nullKey(length, pad);
-    std::string key;
+void KeyMaker::keyInto(const RecordSource& row, std::string& out) const {
+    key_->evaluateInto(row, value_);
+    encodeInto(value_, out);
+}
+
+void KeyMaker::encodeInto(const Value& v, std::string& out) const {
+    const std::size_t length = keyLength_ - (nullable_ ? 1 : 0);
+    const char pad = keyType() == CdxKeyType::Character ? ' ' : '\0';
+    out.clear();
+    if (nullable_) {
+        if (v.kind == Value::Kind::Null) {
+            out.push_back('\0');
+            out.append(length, pad);
+            return;
+        }
+        out.push_back('\x80');
+    }
     switch (key_->resultKind()) {
-    case Value::Kind::Character:
-        key = cdxkey::character(v.text, length);
-        break;
-    case Value::Kind::Logical:
-        key = cdxkey::logical(v.logical);
-        break;
-    case Value::Kind::Date:
-        key = cdxkey::date(v.julian);
-        break;
-    case Value::Kind::DateTime:
-        key = cdxkey::dateTime(v.julian, v.millis);
-        break;
-    default:
-        key = integerKey_ ? cdxkey::integer(static_cast<std::int32_t>(v.number))
-                          : cdxkey::number(v.number);
+    case Value::Kind::Character: {
+        const std::size_t n = std::min(v.text.size(), length);
+        out.append(v.text, 0, n);
+        out.append(length - n, ' ');
         break;
     }
-    return nullable_ ? cdxkey::withNullMarker(std::move(key)) : key;
+    case Value::Kind::Logical:
+        out += cdxkey::logical(v.logical);
+        break;
+    case Value::Kind::Date:
+        out += cdxkey::date(v.julian);
+        break;
+    case Value::Kind::DateTime:
+        out += cdxkey::dateTime(v.julian, v.millis);
+        break;
+    default:
+        out += integerKey_ ? cdxkey::integer(static_cast<std::int32_t>(v.number))
+                           : cdxkey::number(v.number);
+        break;
+    }
 }
 
 std::string KeyMaker::keyFromText(std::string_view text) const {
@@ -314,15 +328,19 @@ std::string KeyMaker::keyFromText(std::string_view text) const {
 struct TableIndex::Binding {
     CdxTag* tag = nullptr;
     std::optional<KeyMaker> maker;
-    std::string problem;  // why the tag cannot be used
-    bool damaged = false; // found damaged in use: a rebuild mends it
+    std::string problem;           // why the tag cannot be used
+    bool foreignCollation = false; // the only problem: it can still be walked in stored order
+    bool damaged = false;          // found damaged in use: a rebuild mends it
 };
 
 // The active tag as the table's order; the table adds filter and deleted handling on top.
 class TableIndex::Order final : public RecordOrder {
 public:
-    Order(TableIndex& index, std::size_t position)
-        : index_(index), position_(position), cursor_(*index.usable(position).tag) {}
+    // A walk-only order follows a tag in stored order without computing keys: seeks, scopes
+    // and finding a record's place again are refused with the tag's problem.
+    Order(TableIndex& index, std::size_t position, bool walkOnly)
+        : index_(index), position_(position), walkOnly_(walkOnly),
+          cursor_(walkOnly ? *index.bindings_.at(position)->tag : *index.usable(position).tag) {}
 
     CdxCursor& cursor() { return cursor_; }
 
@@ -350,7 +368,7 @@ public:
         });
     }
 
-    bool canSeek() const override { return true; }
+    bool canSeek() const override { return !walkOnly_; }
 
     bool canCount() const override { return cursor_.tag().seekable(); }
 
@@ -372,6 +390,8 @@ public:
     }
 
     SeekResult seek(std::string_view key, const Visible& visible) override {
+        if (walkOnly_)
+            throw Error(index_.bindings_.at(position_)->problem);
         return guarded([&]() -> SeekResult {
             cursor_.seek(key, true);
             while (landed(cursor_.valid()) != 0 && !visible(cursor_.recno()))
@@ -389,6 +409,8 @@ private:
     bool align(std::uint32_t recno) {
         if (cursor_.valid() && cursor_.recno() == recno && !cursor_.stale())
             return true;
+        if (walkOnly_)
+            throw Error(index_.bindings_.at(position_)->problem);
         Binding& b = index_.usable(position_);
         const Table& table = index_.table_;
         if (table.recordNumber() != recno)
@@ -399,7 +421,9 @@ private:
     // A walk that finds the tag damaged marks it so: nothing reads or maintains it any more
     // until it is rebuilt.
     template <typename F> auto guarded(F&& step) -> decltype(step()) {
-        index_.usable(position_);
+        // A walk-only order has a standing problem (its collation) yet walks in stored order.
+        if (!walkOnly_)
+            index_.usable(position_);
         CdxFile::ReadLock lock(cursor_.tag().file());
         try {
             return step();
@@ -425,6 +449,7 @@ private:
 
     TableIndex& index_;
     std::size_t position_;
+    bool walkOnly_;
     CdxCursor cursor_;
 };
 
@@ -464,20 +489,42 @@ std::shared_ptr<TableIndex> TableIndex::create(Table& table, const std::vector<T
     // Compile every expression before the old file goes.
     for (const auto& def : tags)
         KeyMaker(table.fields(), def.expression, def.forExpression);
-    std::shared_ptr<TableIndex> index(new TableIndex(table, path));
-    index->file_ = CdxFile::create(path, table.isExclusive() ? CdxFile::Mode::Exclusive
-                                                             : CdxFile::Mode::Shared);
-    index->buildTags(tags, progress);
     if (!(table.header().flags & kFlagStructuralIndex)) {
-        // The table announces its structural index in header byte 28.
-        std::fstream f(table.path(), std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(28);
-        f.put(static_cast<char>(table.header().flags | kFlagStructuralIndex));
-        if (!f)
-            throw Error("cannot mark " + table.path().string() + " as indexed");
+        // The table announces its structural index in header byte 28. First: should the
+        // build fail, a table announcing a missing index works in record order until the
+        // next rebuild, while an index the table does not announce would go stale unseen.
+        os::File f(table.path(), os::File::Access::ReadWrite);
+        const auto flags = static_cast<char>(table.header().flags | kFlagStructuralIndex);
+        f.writeAt(28, &flags, 1);
     }
+    std::shared_ptr<TableIndex> index(new TableIndex(table, path));
+    index->writeWholeFile(tags, progress);
     table.setStructuralIndex(index);
     return index;
+}
+
+// Builds the tags into a new file beside the index and puts it in place only when it is
+// complete, so a failure on the way leaves the old index (or none) as it was.
+void TableIndex::writeWholeFile(const std::vector<TagDefinition>& defs,
+                                const CdxProgress& progress) {
+    const auto mode = table_.isExclusive() ? CdxFile::Mode::Exclusive : CdxFile::Mode::Shared;
+    const std::filesystem::path building(path_.string() + ".new");
+    os::removeFile(building);
+    try {
+        file_ = CdxFile::create(building, mode);
+        buildTags(defs, progress);
+        file_->flush();
+        bindings_.clear();
+        file_.reset();
+        os::renameFile(building, path_);
+    } catch (...) {
+        bindings_.clear();
+        file_.reset();
+        os::removeFile(building);
+        throw;
+    }
+    file_ = CdxFile::open(path_, mode);
+    bindTags();
 }
 
 void TableIndex::bindTags() {
@@ -488,6 +535,7 @@ void TableIndex::bindTags() {
         if (!tag->seekable()) {
             b->problem = "index " + path_.string() + ", tag " + tag->name() + ": the " +
                          tag->collation() + " collation is not supported for seeking or checking";
+            b->foreignCollation = true;
         } else {
             try {
                 KeyMaker maker(table_.fields(), tag->expression(), tag->forExpression());
@@ -556,9 +604,23 @@ void TableIndex::setActiveTag(std::optional<std::size_t> position) {
         active_.reset();
     } else {
         usable(*position);
-        table_.setOrder(std::make_unique<Order>(*this, *position));
+        table_.setOrder(std::make_unique<Order>(*this, *position, false));
         active_ = position;
     }
+    table_.goTop();
+}
+
+void TableIndex::walkTag(std::string_view name) {
+    const int position = tagPosition(name);
+    if (position < 0)
+        throw Error("index " + path_.string() + " has no tag " + upper(trimmed(name)));
+    const auto at = static_cast<std::size_t>(position);
+    if (!damage_.empty() || !bindings_[at]->foreignCollation) {
+        setActiveTag(at);
+        return;
+    }
+    table_.setOrder(std::make_unique<Order>(*this, at, true));
+    active_ = at;
     table_.goTop();
 }
 
@@ -590,42 +652,34 @@ std::string TableIndex::keyFromText(std::size_t position, std::string_view text)
 std::vector<CdxKeyList> TableIndex::collectKeys(const std::vector<const KeyMaker*>& makers,
                                                 const std::vector<std::size_t>& lengths,
                                                 const CdxProgress& progress) const {
-    // Read the records straight from the file in large runs: the table's cursor stays put.
-    if (!table_.isReadOnly())
-        table_.flush(); // appends still buffered in the table reach the file first
-    const DbfHeader& h = table_.header();
-    std::uint32_t count = table_.recordCount();
+    const std::uint32_t expected = table_.recordCount();
     std::vector<CdxKeyList> keys;
     for (std::size_t length : lengths) {
         keys.emplace_back(length);
-        keys.back().reserve(count);
+        keys.back().reserve(expected);
     }
-    std::ifstream in(table_.path(), std::ios::binary);
-    if (!in)
-        throw Error("cannot read " + table_.path().string());
-    in.seekg(h.headerLength);
-    const std::size_t perRun = std::max<std::size_t>(1, (4u << 20) / h.recordLength);
-    std::string buffer;
+    std::vector<char> pads;
+    for (const KeyMaker* maker : makers)
+        pads.push_back(maker->keyType() == CdxKeyType::Character ? ' ' : '\0');
+    const std::size_t len = table_.header().recordLength;
     RecordView view(table_, {}, 0);
-    for (std::uint32_t done = 0; done < count;) {
-        std::size_t n = std::min<std::size_t>(perRun, count - done);
-        buffer.resize(n * h.recordLength);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        n = static_cast<std::size_t>(in.gcount()) / h.recordLength;
-        if (n == 0)
-            break;
+    std::string key; // one buffer for every key: no allocation per record
+    // The records come straight from the file in large runs: the table's cursor stays put.
+    table_.readRecords([&](std::uint32_t first, std::string_view run) {
+        const std::size_t n = run.size() / len;
         for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t recno = done + static_cast<std::uint32_t>(i) + 1;
-            view.reset(std::string_view(buffer.data() + i * h.recordLength, h.recordLength), recno);
-            for (std::size_t m = 0; m < makers.size(); ++m)
-                if (makers[m]->included(view))
-                    keys[m].add(makers[m]->key(view), recno,
-                                makers[m]->keyType() == CdxKeyType::Character ? ' ' : '\0');
+            const auto recno = first + static_cast<std::uint32_t>(i);
+            view.reset(run.substr(i * len, len), recno);
+            for (std::size_t m = 0; m < makers.size(); ++m) {
+                if (!makers[m]->included(view))
+                    continue;
+                makers[m]->keyInto(view, key);
+                keys[m].add(key, recno, pads[m]);
+            }
         }
-        done += static_cast<std::uint32_t>(n);
         if (progress)
-            progress(done, count);
-    }
+            progress(first + n - 1, expected);
+    });
     return keys;
 }
 
@@ -784,10 +838,12 @@ void TableIndex::rebuild() {
     std::optional<std::size_t> active = active_;
     if (active_)
         setActiveTag(std::nullopt);
-    file_ = CdxFile::create(path_, table_.isExclusive() ? CdxFile::Mode::Exclusive
-                                                        : CdxFile::Mode::Shared);
+    // The old file speaks of record numbers that are gone: none at all is safer should the
+    // build fail (the table then works in record order until the next rebuild).
     bindings_.clear();
-    buildTags(defs, {});
+    file_.reset();
+    os::removeFile(path_);
+    writeWholeFile(defs, {});
     if (active && *active < bindings_.size())
         setActiveTag(active);
 }

@@ -40,13 +40,16 @@ public:
 
     bool included(const RecordSource& row) const;
     std::string key(const RecordSource& row) const;
+    // The same key into `out`, reusing its buffer (bulk builds: no allocation per record).
+    void keyInto(const RecordSource& row, std::string& out) const;
     // A key typed by a user: text for character tags, a number or YYYYMMDD for the others.
     std::string keyFromText(std::string_view text) const;
     CdxKeyType keyType() const;
 
 private:
-    std::string encode(const Value& value) const;
+    void encodeInto(const Value& value, std::string& out) const;
     std::unique_ptr<Expr> key_;
+    mutable Value value_; // the last key's value, its text buffer reused
     std::unique_ptr<Expr> for_;
     std::size_t keyLength_ = 0;
     bool nullable_ = false;
@@ -85,6 +88,9 @@ public:
     void setActiveTag(std::optional<std::size_t> position);
     void setActiveTag(std::string_view name);
     std::optional<std::size_t> activeTag() const { return active_; }
+    // As setActiveTag, and also for a tag in a collation other than machine order, which the
+    // table then walks in its stored order (seeks and scopes on it stay refused).
+    void walkTag(std::string_view name);
 
     // Scope on the active tag, by key prefix.
     void setScope(std::optional<std::string> top, std::optional<std::string> bottom);
@@ -136,6 +142,7 @@ private:
     CdxKeyList collectKeys(const KeyMaker& maker, std::size_t keyLength,
                            const CdxProgress& progress) const;
     void buildTags(const std::vector<TagDefinition>& defs, const CdxProgress& progress);
+    void writeWholeFile(const std::vector<TagDefinition>& defs, const CdxProgress& progress);
     void markDamaged(Binding& b, const std::string& message);
 
     Table& table_;

@@ -16,25 +16,25 @@ LookupEditField Edit(TableId table, const QString& field, const char* label, Edi
     return {field, QString::fromLatin1(label), editor, CharacterFieldLength(table, field), {}};
 }
 
-LookupSpec GroupSpec() {
+LookupShape GroupShape() {
     namespace g = fields::group;
     const TableId t = TableId::Group;
-    LookupSpec s{LookupKind::Groups,
-                 QStringLiteral("FrmGetGroup"),
-                 QStringLiteral("Browse Groups"),
-                 QStringLiteral("Client Groups"),
-                 &TDM::TableGroup,
-                 g::GROUP,
-                 {{g::GROUP, QStringLiteral("Group"), 20},
-                  {g::COMMENT, QStringLiteral("Description"), 59},
-                  {g::ACTIVE, QStringLiteral("Active"), 6, Column::Kind::Check},
-                  {g::OWNER, QStringLiteral("Owner"), 25}},
-                 QStringLiteral("Group Details"),
-                 {Edit(t, g::COMMENT, "Description", Editor::Text),
-                  Edit(t, g::GROUP, "Group", Editor::UpperText),
-                  Edit(t, g::OWNER, "Owner", Editor::TesterPick),
-                  Edit(t, g::ACTIVE, "Active", Editor::Check)},
-                 QStringLiteral("Group")};
+    LookupShape s{LookupKind::Groups,
+                  QStringLiteral("FrmGetGroup"),
+                  QStringLiteral("Browse Groups"),
+                  QStringLiteral("Client Groups"),
+                  &TDM::TableGroup,
+                  g::GROUP,
+                  {{g::GROUP, QStringLiteral("Group"), 20},
+                   {g::COMMENT, QStringLiteral("Description"), 59},
+                   {g::ACTIVE, QStringLiteral("Active"), 6, Column::Kind::Check},
+                   {g::OWNER, QStringLiteral("Owner"), 25}},
+                  QStringLiteral("Group Details"),
+                  {Edit(t, g::COMMENT, "Description", Editor::Text),
+                   Edit(t, g::GROUP, "Group", Editor::UpperText),
+                   Edit(t, g::OWNER, "Owner", Editor::TesterPick),
+                   Edit(t, g::ACTIVE, "Active", Editor::Check)},
+                  QStringLiteral("Group")};
     s.defaultCaptions = {QStringLiteral("Default Group")};
     s.printsGroupList = true;
     s.atOpenerPosition = true;
@@ -42,25 +42,25 @@ LookupSpec GroupSpec() {
     return s;
 }
 
-LookupSpec SiteSpec() {
+LookupShape SiteShape() {
     namespace si = fields::site;
     const TableId t = TableId::Site;
-    LookupSpec s{LookupKind::Sites,
-                 QStringLiteral("FrmGetSite"),
-                 QStringLiteral("Browse Sites"),
-                 QStringLiteral("List of Sites"),
-                 &TDM::TableSite,
-                 si::SITE,
-                 {{si::SITE, QStringLiteral("Name"), 20},
-                  {si::SITE_ID, QStringLiteral("Site ID"), 20},
-                  {si::ACTIVE, QStringLiteral("Active"), 6, Column::Kind::Check},
-                  {si::TAG, QStringLiteral("Tag"), 4, Column::Kind::Picture}},
-                 QStringLiteral("Sites"),
-                 {Edit(t, si::SITE, "Name", Editor::UpperText),
-                  Edit(t, si::SITE_ID, "Site ID", Editor::UpperText),
-                  Edit(t, si::TAG, "Tag", Editor::PictureTag),
-                  Edit(t, si::ACTIVE, "Valid", Editor::Check)},
-                 QStringLiteral("Site")};
+    LookupShape s{LookupKind::Sites,
+                  QStringLiteral("FrmGetSite"),
+                  QStringLiteral("Browse Sites"),
+                  QStringLiteral("List of Sites"),
+                  &TDM::TableSite,
+                  si::SITE,
+                  {{si::SITE, QStringLiteral("Name"), 20},
+                   {si::SITE_ID, QStringLiteral("Site ID"), 20},
+                   {si::ACTIVE, QStringLiteral("Active"), 6, Column::Kind::Check},
+                   {si::TAG, QStringLiteral("Tag"), 4, Column::Kind::Picture}},
+                  QStringLiteral("Sites"),
+                  {Edit(t, si::SITE, "Name", Editor::UpperText),
+                   Edit(t, si::SITE_ID, "Site ID", Editor::UpperText),
+                   Edit(t, si::TAG, "Tag", Editor::PictureTag),
+                   Edit(t, si::ACTIVE, "Valid", Editor::Check)},
+                  QStringLiteral("Site")};
     s.defaultCaptions = {QStringLiteral("Default Site"), QStringLiteral("Site ID")};
     s.savedRowBecomesDefault = true;
     s.writesDefaultOnExit = true;
@@ -69,25 +69,25 @@ LookupSpec SiteSpec() {
     return s;
 }
 
-LookupSpec TesterSpec() {
+LookupShape TesterShape() {
     namespace te = fields::tester;
     const TableId t = TableId::Tester;
     LookupEditField title = Edit(t, te::TITLE, "Title", Editor::Suggestions);
     title.suggestions = TesterTitleSuggestions();
-    LookupSpec s{LookupKind::Testers,
-                 QStringLiteral("FrmGetTester"),
-                 QStringLiteral("Browse Testers"),
-                 QStringLiteral("List of Testers"),
-                 &TDM::TableTester,
-                 te::NAME,
-                 {{te::NAME, QStringLiteral("NAME"), 24},
-                  {te::TAG, QStringLiteral("Tag"), 4, Column::Kind::Picture}},
-                 QStringLiteral("Tester "),
-                 {Edit(t, te::NAME, "Name", Editor::UpperText), title,
-                  Edit(t, te::APPRO_NO, "Approval number", Editor::UpperText),
-                  Edit(t, te::TAG, "Tag", Editor::PictureTag),
-                  Edit(t, te::ACTIVE, "Active", Editor::Check)},
-                 QStringLiteral("Testers")};
+    LookupShape s{LookupKind::Testers,
+                  QStringLiteral("FrmGetTester"),
+                  QStringLiteral("Browse Testers"),
+                  QStringLiteral("List of Testers"),
+                  &TDM::TableTester,
+                  te::NAME,
+                  {{te::NAME, QStringLiteral("NAME"), 24},
+                   {te::TAG, QStringLiteral("Tag"), 4, Column::Kind::Picture}},
+                  QStringLiteral("Tester "),
+                  {Edit(t, te::NAME, "Name", Editor::UpperText), title,
+                   Edit(t, te::APPRO_NO, "Approval number", Editor::UpperText),
+                   Edit(t, te::TAG, "Tag", Editor::PictureTag),
+                   Edit(t, te::ACTIVE, "Active", Editor::Check)},
+                  QStringLiteral("Testers")};
     s.defaultCaptions = {QStringLiteral("Default tester"), QStringLiteral("Title"),
                          QStringLiteral("Approval number")};
     s.writesDefaultOnExit = true;
@@ -96,10 +96,10 @@ LookupSpec TesterSpec() {
     return s;
 }
 
-LookupSpec RecallSpec() {
+LookupShape RecallShape() {
     namespace r = fields::recall;
     const TableId t = TableId::Recall;
-    LookupSpec s{
+    LookupShape s{
         LookupKind::RecallReasons,
         QStringLiteral("FrmGetRecall"),
         QStringLiteral("Browse Recall Reasons"),
@@ -126,13 +126,13 @@ const QString kTag = QStringLiteral("TAG");
 
 } // namespace
 
-const LookupSpec& LookupSpecFor(LookupKind kind) {
-    static const LookupSpec specs[] = {GroupSpec(), SiteSpec(), TesterSpec(), RecallSpec()};
-    return specs[static_cast<int>(kind)];
+const LookupShape& LookupShapeFor(LookupKind kind) {
+    static const LookupShape shapes[] = {GroupShape(), SiteShape(), TesterShape(), RecallShape()};
+    return shapes[static_cast<int>(kind)];
 }
 
 DataTable& LookupTable(TDM& dm, LookupKind kind) {
-    return dm.*(LookupSpecFor(kind).table);
+    return dm.*(LookupShapeFor(kind).table);
 }
 
 const QStringList& TesterTitleSuggestions() {
@@ -155,18 +155,18 @@ bool SeekLookupName(DataTable& table, const QString& typed) {
 
 ActionOutcome StartLookupAdd(TDM& dm, Prompter&, const Clock&, LookupKind kind,
                              LookupDraft& draft) {
-    const LookupSpec& spec = LookupSpecFor(kind);
+    const LookupShape& shape = LookupShapeFor(kind);
     if (!LookupTable(dm, kind).isOpen())
         return ActionOutcome::failed(TableSpecFor(LookupTable(dm, kind).id()).fileName +
                                      QStringLiteral(" is not open."));
     draft = LookupDraft();
     draft.kind = kind;
     draft.mode = EntryMode::Add;
-    for (const LookupEditField& f : spec.editFields)
+    for (const LookupEditField& f : shape.editFields)
         if (f.editor != LookupEditor::Check && f.editor != LookupEditor::PictureTag)
             draft.row.setText(f.field, QString());
     draft.row.setText(kActive, QStringLiteral("Y"));
-    for (const QString& spare : spec.spareFlags)
+    for (const QString& spare : shape.spareFlags)
         draft.row.setText(spare, QStringLiteral("N"));
     draft.row.setNumber(kTag, kNoTag);
     return ActionOutcome::done();
@@ -174,7 +174,7 @@ ActionOutcome StartLookupAdd(TDM& dm, Prompter&, const Clock&, LookupKind kind,
 
 ActionOutcome StartLookupEdit(TDM& dm, Prompter&, const Clock&, LookupKind kind,
                               LookupDraft& draft) {
-    const LookupSpec& spec = LookupSpecFor(kind);
+    const LookupShape& shape = LookupShapeFor(kind);
     DataTable& table = LookupTable(dm, kind);
     if (!OnARow(table))
         return ActionOutcome::refused();
@@ -188,7 +188,7 @@ ActionOutcome StartLookupEdit(TDM& dm, Prompter&, const Clock&, LookupKind kind,
         draft.kind = kind;
         draft.mode = EntryMode::Change;
         draft.recno = table.recNo();
-        for (const LookupEditField& f : spec.editFields)
+        for (const LookupEditField& f : shape.editFields)
             if (f.editor != LookupEditor::PictureTag)
                 draft.row.setText(f.field, table.text(f.field).trimmed());
         draft.row.setText(kActive, table.text(kActive).trimmed());
@@ -209,7 +209,7 @@ ActionOutcome StartLookupEdit(TDM& dm, Prompter&, const Clock&, LookupKind kind,
 ActionOutcome SaveLookupDraft(TDM& dm, Prompter&, const Clock&, LookupDraft& draft) {
     if (!draft.editing())
         return ActionOutcome::refused();
-    const LookupSpec& spec = LookupSpecFor(draft.kind);
+    const LookupShape& shape = LookupShapeFor(draft.kind);
     DataTable& table = LookupTable(dm, draft.kind);
     const bool adding = draft.mode == EntryMode::Add;
     bool appended = false;
@@ -217,7 +217,7 @@ ActionOutcome SaveLookupDraft(TDM& dm, Prompter&, const Clock&, LookupDraft& dra
         if (adding) {
             table.append();
             appended = true;
-            for (const QString& spare : spec.spareFlags)
+            for (const QString& spare : shape.spareFlags)
                 table.setText(spare, draft.row.text(spare));
         } else if (!table.isEditing() || table.recNo() != draft.recno) {
             if (table.isEditing())
@@ -225,7 +225,7 @@ ActionOutcome SaveLookupDraft(TDM& dm, Prompter&, const Clock&, LookupDraft& dra
             table.goTo(draft.recno);
             table.edit();
         }
-        for (const LookupEditField& f : spec.editFields)
+        for (const LookupEditField& f : shape.editFields)
             if (f.editor != LookupEditor::PictureTag)
                 table.setText(f.field, draft.row.text(f.field));
         table.setText(kActive, draft.row.text(kActive));
@@ -244,7 +244,7 @@ ActionOutcome SaveLookupDraft(TDM& dm, Prompter&, const Clock&, LookupDraft& dra
             }
         } catch (const DataError&) {
         }
-        return ActionOutcome::failed(QStringLiteral("The ") + spec.noun.toLower() +
+        return ActionOutcome::failed(QStringLiteral("The ") + shape.noun.toLower() +
                                      QStringLiteral(" could not be saved.") + u'\n' +
                                      error.message());
     }
@@ -268,7 +268,7 @@ void AbandonLookupDraft(TDM& dm, LookupDraft& draft) {
 }
 
 ActionOutcome ToggleLookupDeleted(TDM& dm, Prompter& prompter, const Clock&, LookupKind kind) {
-    return ToggleDeleteMark(LookupTable(dm, kind), LookupSpecFor(kind).noun, prompter);
+    return ToggleDeleteMark(LookupTable(dm, kind), LookupShapeFor(kind).noun, prompter);
 }
 
 LookupDefault CurrentLookupDefault(LookupKind kind, const Settings& s) {
@@ -286,7 +286,7 @@ LookupDefault CurrentLookupDefault(LookupKind kind, const Settings& s) {
 }
 
 LookupDefault LookupDefaultOf(LookupKind kind, const TestRow& row) {
-    const QString key = row.text(LookupSpecFor(kind).keyField).trimmed();
+    const QString key = row.text(LookupShapeFor(kind).keyField).trimmed();
     switch (kind) {
     case LookupKind::Groups:
         return {key, {}, {}};

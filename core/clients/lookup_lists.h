@@ -17,7 +17,7 @@ class TDM;
 struct Settings;
 
 // The four lookup lists the client and test windows offer in their drop-downs. One window
-// implementation serves all four; what differs between them is told by LookupSpecFor.
+// implementation serves all four; what differs between them is told by LookupShapeFor.
 enum class LookupKind { Groups, Sites, Testers, RecallReasons };
 
 struct LookupGridColumn {
@@ -55,7 +55,7 @@ struct LookupDefault {
     bool operator==(const LookupDefault&) const = default;
 };
 
-struct LookupSpec {
+struct LookupShape {
     LookupKind kind;
     QString objectName; // "FrmGetGroup"
     QString caption;    // window caption
@@ -80,7 +80,7 @@ struct LookupSpec {
     bool hasPictureTag = false;
 };
 
-const LookupSpec& LookupSpecFor(LookupKind kind);
+const LookupShape& LookupShapeFor(LookupKind kind);
 DataTable& LookupTable(TDM& dm, LookupKind kind);
 
 // ---- search

@@ -4,6 +4,7 @@
 
 #include "xbase/cdx_file.h"
 #include "xbase/error.h"
+#include "xbase/expr.h"
 #include "xbase/table.h"
 #include "xbase/table_index.h"
 
@@ -45,6 +46,39 @@ xbase::CdxProgress cdxProgress(const DataProgress& progress) {
 }
 
 } // namespace
+
+struct RowCondition::Impl {
+    QString text;
+    std::optional<xbase::Expr> expr; // none: always true
+    const xbase::Table* table = nullptr;
+};
+
+RowCondition::RowCondition() {
+    static const auto always = std::make_shared<const Impl>(Impl{QStringLiteral(".T."), {}, {}});
+    impl_ = always;
+}
+
+bool RowCondition::holds() const {
+    if (!impl_->expr)
+        return true;
+    try {
+        return impl_->expr->isTrue(*impl_->table);
+    } catch (const xbase::Error& e) {
+        throw DataError(QString::fromStdString(e.what()));
+    }
+}
+
+const QString& RowCondition::text() const {
+    return impl_->text;
+}
+
+QString ConditionLiteral(const QString& text) {
+    return fromBytes(xbase::quoteLiteral(bytes(text)));
+}
+
+QString ConditionNumber(double value) {
+    return QString::fromStdString(xbase::numberLiteral(value));
+}
 
 QString ResolveDataFile(const QString& folder, const QString& name) {
     const QDir dir(folder);
@@ -378,6 +412,40 @@ int DataTable::requireField(const QString& field) const {
     if (i < 0)
         throw DataError(QStringLiteral("%1 has no field %2").arg(fileName_, field));
     return i;
+}
+
+RowCondition DataTable::compileCondition(const QString& expression) const {
+    const QString text = expression.trimmed();
+    if (text.isEmpty() || text.compare(QStringLiteral(".T."), Qt::CaseInsensitive) == 0)
+        return RowCondition();
+    auto& e = engine();
+    return guarded("condition", [&] {
+        auto impl = std::make_shared<RowCondition::Impl>();
+        impl->text = text;
+        impl->expr.emplace(xbase::Expr::compile(bytes(text), e.table->fields()));
+        impl->table = e.table.get();
+        RowCondition condition;
+        condition.impl_ = std::move(impl);
+        return condition;
+    });
+}
+
+StoredField DataTable::storedField(const QString& field) const {
+    const auto& table = *engine().table;
+    for (const auto& layout : table.header().fields) {
+        if (layout.isSystem() || layout.isMemo())
+            continue;
+        if (QString::fromStdString(layout.def.name).compare(field, Qt::CaseInsensitive) == 0)
+            return {layout.offset, static_cast<int>(layout.def.length), layout.def.type};
+    }
+    throw DataError(QStringLiteral("%1 has no field %2").arg(fileName_, field));
+}
+
+std::string_view DataTable::storedBytes(const StoredField& field) const {
+    const std::string_view record = engine_->table->recordBytes();
+    if (field.offset < 0 || std::size_t(field.offset + field.length) > record.size())
+        return {};
+    return record.substr(std::size_t(field.offset), std::size_t(field.length));
 }
 
 void DataTable::addCalculatedField(const QString& name, int width,

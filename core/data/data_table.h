@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace zentora {
 
@@ -26,6 +27,34 @@ public:
 
 private:
     QString message_;
+};
+
+// An xBase condition compiled once against a table's fields and tested on the table's current
+// row, as the lists select rows. Build its text with ConditionLiteral/ConditionNumber so that a
+// user's value reaches it only as data. Valid while the table stays open.
+class RowCondition {
+public:
+    RowCondition(); // always true
+    bool holds() const;
+    const QString& text() const;
+
+private:
+    friend class DataTable;
+    struct Impl;
+    std::shared_ptr<const Impl> impl_;
+};
+
+// A literal standing for `text` exactly, whatever quotes or brackets it holds.
+QString ConditionLiteral(const QString& text);
+// A number in plain decimal (negative in parentheses).
+QString ConditionNumber(double value);
+
+// Where a field lies in the record, for writers that copy many rows without a lookup per value.
+struct StoredField {
+    int offset = -1;
+    int length = 0;
+    char type = 0; // 'C', 'D', 'N', ...
+    bool isValid() const { return offset >= 0; }
 };
 
 // Progress of a long operation: done out of total.
@@ -126,6 +155,14 @@ public:
     QString memo(const QString& field) const;
     QByteArray memoBytes(const QString& field) const;
     int fieldIndex(const QString& field) const;
+
+    // Compiles an xBase condition against this table's fields. Throws DataError.
+    RowCondition compileCondition(const QString& expression) const;
+    // The place of a stored field; throws DataError when the table has no such field.
+    StoredField storedField(const QString& field) const;
+    // The field's bytes in the current record as the file holds them (Windows-1252 text,
+    // blank-padded; dates YYYYMMDD), valid until the cursor moves.
+    std::string_view storedBytes(const StoredField& field) const;
 
     // Calculated fields read like stored ones; the data module defines them.
     void addCalculatedField(const QString& name, int width, std::function<QString()> compute);

@@ -5,7 +5,7 @@
 namespace zentora::colours {
 
 // The standard colours the windows and grids paint with, by name, so a rule reads "navy" where
-// the files and the design give a number.
+// the stored files give a number.
 inline constexpr QColor Black{0, 0, 0};
 inline constexpr QColor Maroon{128, 0, 0};
 inline constexpr QColor Green{0, 128, 0};

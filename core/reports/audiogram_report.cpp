@@ -389,7 +389,8 @@ ReportOutcome PrintAudiogramReport(const TestRow& client, ReportTestTable& tests
             tests.last();
         if (tests.eof())
             return ReportOutcome::failed(QStringLiteral("No test to print"));
-        ThresholdSet& set = currentThresholdSet();
+        // A set of its own: printing never disturbs the window that asked.
+        ThresholdSet set;
         DecodeTest(tests.current(), set);
         MemoryTestRow test = SnapshotRow(tests);
         AudiogramReportOptions withShifts = options;

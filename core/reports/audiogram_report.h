@@ -35,7 +35,7 @@ QStringList AudiogramPieceNames(const TestRow& test, const Settings& settings,
                                 const AudiogramReportOptions& options);
 
 // The Audiogram button: from the client page the client's most recent test, otherwise the
-// current one, decoded into the current threshold set; the set goes to the destination and
+// current one, decoded into a threshold set of its own; the set goes to the destination and
 // the test table is back on its row afterwards, also after an error.
 ReportOutcome PrintAudiogramReport(const TestRow& client, ReportTestTable& tests,
                                    bool fromClientPage, const Settings& settings,

@@ -299,7 +299,7 @@ ReportOutcome PrintLossReport(const TestRow& client, ReportTestTable& tests, boo
         if (tests.eof() ||
             tests.current().text(testfield::ID).trimmed() != client.text(clientfield::ID).trimmed())
             return ReportOutcome::failed(QStringLiteral("No test to print"));
-        ThresholdSet& set = currentThresholdSet();
+        ThresholdSet set; // a set of its own: printing never disturbs the window that asked
         DecodeTest(tests.current(), set);
         const MemoryTestRow test = SnapshotRow(tests);
         const int age = AgeFromText(test.text(testfield::AGE));

@@ -29,6 +29,7 @@ struct CardState {
     std::array<QString, kSlotCount> rowSlots;
     QString rowFahlLeft;
     QString rowFahlRight;
+    ThresholdSet decoded; // the card's own: printing never disturbs the window that asked
 };
 
 double columnWidth(const ReportCanvas& c) {
@@ -83,9 +84,8 @@ void BuildReportCard(ReportDocument& document, const TestRow& client, ReportTest
         tests.first();
         *state = CardState();
         if (!tests.eof()) {
-            ThresholdSet& set = currentThresholdSet();
-            DecodeTest(tests.current(), set);
-            state->firstSlots = set.air;
+            DecodeTest(tests.current(), state->decoded);
+            state->firstSlots = state->decoded.air;
         }
     };
 
@@ -157,11 +157,10 @@ void BuildReportCard(ReportDocument& document, const TestRow& client, ReportTest
         drawRowCells(c, cells, font);
     });
     row.beforePrint = [&tests, &settings, state] {
-        ThresholdSet& set = currentThresholdSet();
-        DecodeTest(tests.current(), set);
+        DecodeTest(tests.current(), state->decoded);
         state->date = FieldDateText(settings, tests.current(), testfield::DATETEST);
-        state->rowSlots = set.air;
-        state->lastSlots = set.air;
+        state->rowSlots = state->decoded.air;
+        state->lastSlots = state->decoded.air;
         state->rowFahlLeft = tests.current().text(testfield::FAHLL);
         state->rowFahlRight = tests.current().text(testfield::FAHLR);
         state->fahlLeft << state->rowFahlLeft;

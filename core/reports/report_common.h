@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/data/schema.h"
 #include "core/reports/report_engine.h"
 
 #include <QImage>
@@ -14,31 +15,8 @@ namespace zentora {
 struct Settings;
 class TestRow;
 
-// The client table's fields that the reports print.
-namespace clientfield {
-inline const QString ID = QStringLiteral("ID");
-inline const QString TITLE = QStringLiteral("TITLE");
-inline const QString NAME = QStringLiteral("NAME");
-inline const QString SURNAME = QStringLiteral("SURNAME");
-inline const QString STREET = QStringLiteral("STREET");
-inline const QString STREET2 = QStringLiteral("STREET2");
-inline const QString CITY = QStringLiteral("CITY");
-inline const QString STATE = QStringLiteral("STATE");
-inline const QString ZIP = QStringLiteral("ZIP");
-inline const QString TELH = QStringLiteral("TELH");
-inline const QString TELW = QStringLiteral("TELW");
-inline const QString DOB = QStringLiteral("DOB");
-inline const QString SEX = QStringLiteral("SEX");
-inline const QString EXPLOSIVES = QStringLiteral("EXPLOSIVES");
-inline const QString HOBBIES = QStringLiteral("HOBBIES");
-inline const QString POWERTOOLS = QStringLiteral("POWERTOOLS");
-inline const QString TROUBLE = QStringLiteral("TROUBLE");
-inline const QString ANTIBIOTIC = QStringLiteral("ANTIBIOTIC");
-inline const QString OTHER1 = QStringLiteral("OTHER1");
-inline const QString OTHER2 = QStringLiteral("OTHER2");
-inline const QString OTHER3 = QStringLiteral("OTHER3");
-inline const QString REFERRED = QStringLiteral("REFERRED");
-} // namespace clientfield
+// The client table's fields, as the reports name them.
+namespace clientfield = fields::client;
 
 // The result of a print run: ok, cancelled by the user, or an error to show.
 struct ReportOutcome {

@@ -4,6 +4,11 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/data_test_table.cpp
     ${CMAKE_CURRENT_LIST_DIR}/deleted_list.cpp
     ${CMAKE_CURRENT_LIST_DIR}/interpretation_text.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_control.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_csv.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_reports.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_selection.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_walk.cpp
     ${CMAKE_CURRENT_LIST_DIR}/label_report.cpp
     ${CMAKE_CURRENT_LIST_DIR}/label_sheet.cpp
     ${CMAKE_CURRENT_LIST_DIR}/loss_report.cpp

@@ -20,23 +20,15 @@
 #include "gui/clients/test_browse_window.h"
 #include "gui/clients/untag_window.h"
 #include "gui/data/backup_window.h"
+#include "gui/data/form_helpers.h"
 #include "gui/data/reindex_window.h"
 #include "gui/reports/label_windows.h"
+#include "gui/reports/list_windows.h"
 #include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>
 
 namespace zentora::gui {
-
-namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 ZentoraStartup::ZentoraStartup(Settings& settings, Prompter& prompter)
     : settings_(settings), prompter_(prompter) {}
@@ -84,6 +76,7 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     dm_ = std::make_unique<TDM>(settings_, prompter_);
     DM = dm_.get();
     RegisterDataEntryWindow(settings_, prompter_);
+    RegisterListWindows(settings_, prompter_);
     RegisterClientBrowseWindow(settings_, prompter_);
     RegisterTestBrowseWindow(settings_, prompter_);
     RegisterLookupWindows(settings_, prompter_);

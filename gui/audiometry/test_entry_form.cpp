@@ -4,6 +4,7 @@
 #include "core/data/schema.h"
 #include "gui/audiometry/test_entry_widgets.h"
 #include "gui/data/form_helpers.h"
+#include "gui/data/window_placement.h"
 #include "gui/richtext/rich_text_editor.h"
 
 #include <QButtonGroup>
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -55,13 +57,18 @@ QComboBox* lookupCombo(const QString& name, const QStringList& headers) {
 
 void TestEntryForm::build(QWidget* host) {
     auto* layout = new QVBoxLayout(host);
-    layout->addWidget(buildHeader());
+    auto* content = new QWidget;
+    auto* contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(buildHeader());
     pages = new QTabWidget;
     pages->setObjectName(QStringLiteral("pages"));
     pages->addTab(buildHearingPage(), QStringLiteral("Hearing Test    "));
     pages->addTab(buildQuestionsPage(), QStringLiteral("Questions"));
     pages->addTab(buildInterpretationPage(), QStringLiteral(" Interpretation    "));
-    layout->addWidget(pages, 1);
+    contentLayout->addWidget(pages, 1);
+    // Save and Cancel stay in view when a high display scale makes the window scroll.
+    layout->addWidget(ScrollingContent(content), 1);
     auto* bottom = new QHBoxLayout;
     save = new QPushButton(QStringLiteral("&Save"));
     save->setObjectName(QStringLiteral("saveButton"));
@@ -216,10 +223,13 @@ QWidget* TestEntryForm::buildChartPanel() {
     buttons->addStretch();
     buttons->addWidget(copy);
     layout->addLayout(buttons);
-    layout->addWidget(new QLabel(QStringLiteral(
-        "To draw on graph, select a Mouse draw button, then click on each threshold.")));
-    layout->addWidget(new QLabel(QStringLiteral(
-        "To erase threshold click on bottom of graph or enter --- .  No response = V ")));
+    for (const char* help :
+         {"To draw on graph, select a Mouse draw button, then click on each threshold.",
+          "To erase threshold click on bottom of graph or enter --- .  No response = V "}) {
+        auto* label = new QLabel(QString::fromLatin1(help));
+        label->setWordWrap(true);
+        layout->addWidget(label);
+    }
     return chartPanel;
 }
 

@@ -52,7 +52,7 @@ const std::vector<BrowseColumn>& ClientColumns() {
     return columns;
 }
 
-// The design's extra test columns name fields the test table does not have; the tester is the
+// The extra test columns once planned name fields the test table does not have; the tester is the
 // one that exists.
 const std::vector<BrowseColumn>& TestColumns() {
     static const std::vector<BrowseColumn> columns = {

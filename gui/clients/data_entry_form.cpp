@@ -131,6 +131,12 @@ QWidget* DataEntryForm::buildRightPanel() {
     search->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     search->addRow(surnameLabel, surnameSearch);
     search->addRow(nameLabel, nameSearch);
+    // Orders without a name search hide it; the grid below keeps its rows.
+    for (QWidget* keep : {static_cast<QWidget*>(nameLabel), static_cast<QWidget*>(nameSearch)}) {
+        QSizePolicy policy = keep->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        keep->setSizePolicy(policy);
+    }
     layout->addLayout(search);
     // "Not Found" shows here instead of in a message box, which would take the next key typed.
     notFound = Label("Not Found");

@@ -159,7 +159,7 @@ TFrmDataIn::TFrmDataIn(const EntryRequest& request, TDM& dm, Settings& settings,
     form_.chart->setChartSettings(chartSettingsFrom(settings_));
     KeepDisabledTextReadable(form_.clientPage);
     KeepDisabledTextReadable(form_.testPage);
-    // Nothing is squeezed below what it needs; the design's size is the least.
+    // Nothing is squeezed below what it needs; the default size is the least.
     setMinimumSize(layout()->minimumSize().expandedTo(kMinimumSize));
 
     placeWindow(request);
@@ -194,7 +194,7 @@ void TFrmDataIn::forgetPages() {
 
 // --- building ----------------------------------------------------------------------------
 
-// The stored size and place, else the design's size beside the opener.
+// The stored size and place, else the default size beside the opener.
 void TFrmDataIn::placeWindow(const EntryRequest& request) {
     QSize size = LoadWindowSize(settings_.WorkstationIniPath, kWindowKey);
     if (size.width() <= 0 || size.height() <= 0)

@@ -37,11 +37,11 @@ QString FieldName(const char* prefix, const QString& field) {
 
 } // namespace
 
-void LookupForm::build(QWidget* host, const LookupSpec& spec, TDM& dm) {
+void LookupForm::build(QWidget* host, const LookupShape& shape, TDM& dm) {
     auto* outer = new QHBoxLayout(host);
 
     auto* left = new QVBoxLayout;
-    title = new QLabel(spec.listTitle, host);
+    title = new QLabel(shape.listTitle, host);
     title->setObjectName(QStringLiteral("LblTitle"));
     QFont titleFont = title->font();
     titleFont.setBold(true);
@@ -52,14 +52,14 @@ void LookupForm::build(QWidget* host, const LookupSpec& spec, TDM& dm) {
     pages->setObjectName(QStringLiteral("PagesGrid"));
     grid = new DataGrid(pages);
     grid->setObjectName(QStringLiteral("DBGrid1"));
-    grid->setAccessibleName(spec.listTitle);
+    grid->setAccessibleName(shape.listTitle);
     pages->addWidget(grid);
 
     // The edit panel takes the grid's place while a row is open.
-    editPanel = new QGroupBox(spec.panelTitle, pages);
+    editPanel = new QGroupBox(shape.panelTitle, pages);
     editPanel->setObjectName(QStringLiteral("PanelEdit"));
     auto* form = new QFormLayout(editPanel);
-    for (const LookupEditField& f : spec.editFields) {
+    for (const LookupEditField& f : shape.editFields) {
         QWidget* widget = nullptr;
         switch (f.editor) {
         case LookupEditor::Text:
@@ -94,7 +94,7 @@ void LookupForm::build(QWidget* host, const LookupSpec& spec, TDM& dm) {
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->addWidget(tag);
             rowLayout->addWidget(tagPicture);
-            if (spec.kind == LookupKind::Sites)
+            if (shape.kind == LookupKind::Sites)
                 rowLayout->addWidget(new QLabel(QStringLiteral("To mark your favorites"), row));
             rowLayout->addStretch();
             widget = row;
@@ -151,8 +151,8 @@ void LookupForm::build(QWidget* host, const LookupSpec& spec, TDM& dm) {
     search->setMaxLength(30);
     search->setPlaceholderText(QStringLiteral("Search"));
     searchButton = Button("Search", "BtnSearch", rightPanel);
-    search->setEnabled(spec.searchable);
-    searchButton->setEnabled(spec.searchable);
+    search->setEnabled(shape.searchable);
+    searchButton->setEnabled(shape.searchable);
     notFound = new QLabel(QStringLiteral("Not Found"), rightPanel);
     notFound->setObjectName(QStringLiteral("LblNotFound"));
     notFound->setStyleSheet(QStringLiteral("color: red;"));
@@ -172,25 +172,25 @@ void LookupForm::build(QWidget* host, const LookupSpec& spec, TDM& dm) {
     del = Button("&Del / Undel", "BtnDel", rightPanel);
     for (QPushButton* b : {add, edit, del})
         right->addWidget(b);
-    if (spec.printsGroupList) {
+    if (shape.printsGroupList) {
         print = Button("&Print  ", "BtnPrint", rightPanel);
         right->addWidget(print);
     }
-    if (!spec.defaultCaptions.isEmpty()) {
-        defaultBox = new QGroupBox(spec.defaultCaptions.front(), rightPanel);
+    if (!shape.defaultCaptions.isEmpty()) {
+        defaultBox = new QGroupBox(shape.defaultCaptions.front(), rightPanel);
         defaultBox->setObjectName(QStringLiteral("GrpDefault"));
         auto* defaultsLayout = new QFormLayout(defaultBox);
-        for (qsizetype i = 0; i < spec.defaultCaptions.size() && i < 3; ++i) {
+        for (qsizetype i = 0; i < shape.defaultCaptions.size() && i < 3; ++i) {
             auto* box = new QLineEdit(defaultBox);
             box->setObjectName(QStringLiteral("EdtDefault%1").arg(i + 1));
             box->setReadOnly(true);
             box->setFocusPolicy(Qt::NoFocus);
-            box->setAccessibleName(spec.defaultCaptions[i]);
+            box->setAccessibleName(shape.defaultCaptions[i]);
             defaults[std::size_t(i)] = box;
             if (i == 0)
                 defaultsLayout->addRow(box);
             else
-                defaultsLayout->addRow(spec.defaultCaptions[i], box);
+                defaultsLayout->addRow(shape.defaultCaptions[i], box);
         }
         setDefault = Button("Set Default", "BtnSetDefault", defaultBox);
         defaultsLayout->addRow(setDefault);

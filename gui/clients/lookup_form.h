@@ -17,7 +17,7 @@ class QWidget;
 
 namespace zentora {
 class TDM;
-struct LookupSpec;
+struct LookupShape;
 } // namespace zentora
 
 namespace zentora::gui {
@@ -29,7 +29,7 @@ class LookupCombo;
 // place the edit panel takes while a row is added or changed; the search, the buttons and the
 // default boxes at the right.
 struct LookupForm {
-    void build(QWidget* host, const LookupSpec& spec, TDM& dm);
+    void build(QWidget* host, const LookupShape& shape, TDM& dm);
 
     QLabel* title = nullptr;
     QStackedWidget* pages = nullptr;

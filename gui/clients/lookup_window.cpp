@@ -43,7 +43,7 @@ int TagOf(const DataTable& table) {
 
 TFrmLookup::TFrmLookup(LookupKind kind, const EntryRequest& request, TDM& dm, Settings& settings,
                        Prompter& prompter, QWidget* parent)
-    : QDialog(parent), spec_(LookupSpecFor(kind)), dm_(dm), table_(LookupTable(dm, kind)),
+    : QDialog(parent), spec_(LookupShapeFor(kind)), dm_(dm), table_(LookupTable(dm, kind)),
       settings_(settings), prompter_(prompter) {
     setObjectName(spec_.objectName);
     setWindowTitle(spec_.caption);

@@ -14,7 +14,7 @@ namespace zentora::gui {
 
 // One lookup list's window: the grid in the table's order (inactive entries first), search,
 // Add / Edit / Del / Undel, the edit panel in the grid's place, and the list's default. The
-// four lists differ only by their LookupSpec; the record changes are the actions of
+// four lists differ only by their LookupShape; the record changes are the actions of
 // core/clients/lookup_lists.h.
 class TFrmLookup : public QDialog {
     Q_OBJECT
@@ -59,7 +59,7 @@ private:
     bool refuseWhileEditing();
     bool writeDefaultFile();
 
-    const LookupSpec& spec_;
+    const LookupShape& spec_;
     TDM& dm_;
     DataTable& table_;
     Settings& settings_;

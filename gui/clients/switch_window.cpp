@@ -145,7 +145,7 @@ void TFrmSwitch::buildGrids() {
              textColumn(tf::AGE, "Age when tested")},
             this);
         form_.tests[i]->setTableModel(testModels_[i]);
-        form_.tests[i]->setColumnCharWidths({12, 4, 6, 6, 6, 15});
+        form_.tests[i]->setColumnCharWidths({12, 4, 6, 6, 6, 17});
         form_.tests[i]->cellDelegate().deletedColumn = 0;
         form_.clients[i]->showCurrentRecord();
         form_.tests[i]->showCurrentRecord();
@@ -213,8 +213,6 @@ void TFrmSwitch::setActiveList(const QString& code) {
     form_.del->setVisible(upper);
     form_.del->setToolTip(code == u"T1" ? QStringLiteral("Delete or undelete the selected test")
                                         : QStringLiteral("Delete or undelete the employee"));
-    form_.del->setText(code == u"T1" ? QStringLiteral("Del / Undel Test")
-                                     : QStringLiteral("Del / Undel "));
 }
 
 // --- following the selection -------------------------------------------------------------

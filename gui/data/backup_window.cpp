@@ -1,8 +1,8 @@
 #include "gui/data/backup_window.h"
-
 #include "core/app/session_log.h"
 #include "core/data/backup.h"
 #include "gui/app/window_registry.h"
+#include "gui/data/form_helpers.h"
 #include "gui/data/integrity_window.h"
 #include "gui/data/reindex_window.h"
 
@@ -21,20 +21,6 @@
 namespace zentora::gui {
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-void keepResponsive() {
-    static QElapsedTimer timer;
-    if (!timer.isValid() || timer.elapsed() > 50) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        timer.restart();
-    }
-}
 
 int permille(qint64 done, qint64 total) {
     return total <= 0 ? 0 : static_cast<int>(done * 1000 / total);
@@ -55,10 +41,7 @@ TFrmBackup::TFrmBackup(BackupDirection direction, Settings& settings, TDM& dm, P
     setObjectName(QStringLiteral("FrmBackup"));
     setWindowTitle(QStringLiteral("Backup & Restore"));
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, settings_.SchemeFormColour);
-    setPalette(pal);
+    SetPanelColour(this, settings_.SchemeFormColour);
     settings_.UtilityMode =
         direction_ == BackupDirection::Backup ? QStringLiteral("B") : QStringLiteral("R");
     form_.build(this);
@@ -238,17 +221,17 @@ void TFrmBackup::fileStarted(const QString& name) {
     form_.files->scrollToBottom();
     form_.fileName->setText(name);
     form_.thisFile->setValue(0);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmBackup::fileProgress(qint64 done, qint64 total) {
     form_.thisFile->setValue(permille(done, total));
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmBackup::totalProgress(qint64 done, qint64 total) {
     form_.total->setValue(permille(done, total));
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmBackup::done(int result) {

@@ -4,7 +4,9 @@
 #include "core/clients/client_codes.h"
 #include "core/data/tag_pictures.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLineEdit>
 #include <QPalette>
@@ -44,7 +46,7 @@ void ShowCode(QComboBox* combo, const QString& code) {
 }
 
 void SetPanelColour(QWidget* panel, const QColor& colour) {
-    if (!colour.isValid())
+    if (!panel || !colour.isValid())
         return;
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, colour);
@@ -80,6 +82,22 @@ void KeepDisabledTextReadable(QWidget* page) {
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
     page->setPalette(palette);
+}
+
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+void KeepResponsive() {
+    static QElapsedTimer timer;
+    if (!timer.isValid() || timer.elapsed() > 50) {
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        timer.restart();
+    }
 }
 
 } // namespace zentora::gui

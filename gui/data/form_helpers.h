@@ -18,7 +18,7 @@ struct Settings;
 
 namespace zentora::gui {
 
-// Pieces every window's form and wiring share: coded combos and panel colours.
+// Pieces every window's form and wiring share: coded combos, panel colours, busy runs.
 
 // A coded combo shows captions and holds codes as item data.
 void FillCodeCombo(QComboBox* combo, const std::vector<CodeItem>& items);
@@ -45,5 +45,18 @@ void FillPictureTagCombo(QComboBox* combo, const Settings& settings);
 
 // Display-only controls are disabled; their text stays as readable as an enabled one's.
 void KeepDisabledTextReadable(QWidget* page);
+
+// The busy cursor for the life of the object.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// Called often during a long run: repaints and serves the window at most every 50 ms, without
+// taking user input.
+void KeepResponsive();
 
 } // namespace zentora::gui

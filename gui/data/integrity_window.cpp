@@ -1,7 +1,7 @@
 #include "gui/data/integrity_window.h"
-
 #include "core/data/backup.h"
 #include "core/data/exclusive_use.h"
+#include "gui/data/form_helpers.h"
 #include "gui/data/reindex_window.h"
 
 #include <QApplication>
@@ -16,20 +16,6 @@ namespace zentora::gui {
 
 namespace {
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-void keepResponsive() {
-    static QElapsedTimer timer;
-    if (!timer.isValid() || timer.elapsed() > 50) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        timer.restart();
-    }
-}
-
 int permille(qint64 done, qint64 total) {
     return total <= 0 ? 1000 : static_cast<int>(done * 1000 / total);
 }
@@ -41,10 +27,7 @@ TFrmIntegrity::TFrmIntegrity(Settings& settings, TDM& dm, Prompter& prompter, QW
     setObjectName(QStringLiteral("FrmIntegrity"));
     setWindowTitle(QStringLiteral("Data Integrity Check"));
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, settings_.SchemeFormColour);
-    setPalette(pal);
+    SetPanelColour(this, settings_.SchemeFormColour);
     form_.build(this);
     connect(form_.reindex, &QPushButton::clicked, this, &TFrmIntegrity::BtnReindexClick);
     connect(form_.backup, &QPushButton::clicked, this, &TFrmIntegrity::BtnBackupClick);
@@ -198,30 +181,30 @@ void TFrmIntegrity::showCounts(const IntegrityCounts& counts) {
 void TFrmIntegrity::clientsProgress(qint64 done, qint64 total, const IntegrityCounts& counts) {
     form_.clientGauge->setValue(permille(done, total));
     showCounts(counts);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmIntegrity::testsProgress(qint64 done, qint64 total, const IntegrityCounts& counts) {
     form_.testGauge->setValue(permille(done, total));
     showCounts(counts);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmIntegrity::fileStarted(const QString& name) {
     form_.files->addItem(QStringLiteral("Backup - ") + name);
     form_.files->scrollToBottom();
     form_.thisFile->setValue(0);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmIntegrity::fileProgress(qint64 done, qint64 total) {
     form_.thisFile->setValue(permille(done, total));
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmIntegrity::totalProgress(qint64 done, qint64 total) {
     form_.total->setValue(permille(done, total));
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmIntegrity::done(int result) {

@@ -1,5 +1,6 @@
 #include "gui/data/reindex_window.h"
 
+#include "gui/data/form_helpers.h"
 #include "gui/data/window_placement.h"
 
 #include <QApplication>
@@ -24,20 +25,6 @@ namespace {
 constexpr int kIndexColumn = 1;
 constexpr int kPurgeColumn = 2;
 
-void keepResponsive() {
-    static QElapsedTimer timer;
-    if (!timer.isValid() || timer.elapsed() > 50) {
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        timer.restart();
-    }
-}
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 } // namespace
 
 TFrmReindex::TFrmReindex(Settings& settings, TDM& dm, Prompter& prompter, QWidget* parent)
@@ -46,10 +33,7 @@ TFrmReindex::TFrmReindex(Settings& settings, TDM& dm, Prompter& prompter, QWidge
     setObjectName(QStringLiteral("FrmReindex"));
     setWindowTitle(QStringLiteral("Re-Index files"));
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, settings_.SchemeFormColour);
-    setPalette(pal);
+    SetPanelColour(this, settings_.SchemeFormColour);
 
     auto* layout = new QVBoxLayout(this);
     indexText_ = new QLabel(QStringLiteral("Indexes control the display order of the data. "
@@ -311,23 +295,23 @@ void TFrmReindex::done(int result) {
 
 void TFrmReindex::showGroup(const QString& code) {
     group_->setText(code);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmReindex::showFile(const QString& file) {
     file_->setText(file);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmReindex::showStep(const QString& label) {
     step_->setText(label);
     steps_ << label;
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmReindex::showStatus(const QString& text) {
     status_->setText(text);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmReindex::fileGauge(qint64 done, qint64 total) {
@@ -338,13 +322,13 @@ void TFrmReindex::fileGauge(qint64 done, qint64 total) {
     fileBar_->show();
     fileBar_->setRange(0, 1000);
     fileBar_->setValue(static_cast<int>(done * 1000 / total));
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmReindex::runGauge(int done, int total) {
     runBar_->setRange(0, total);
     runBar_->setValue(done);
-    keepResponsive();
+    KeepResponsive();
 }
 
 void TFrmReindex::clearLabels() {

@@ -8,7 +8,6 @@ target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/integrity_form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/integrity_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/lookup_combo.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/panel_colour.cpp
     ${CMAKE_CURRENT_LIST_DIR}/reindex_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window_placement.cpp
 )

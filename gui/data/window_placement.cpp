@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -38,6 +39,18 @@ QSize outerSize(const QWidget* window) {
     return frame.expandedTo(inner);
 }
 
+// Shows its content whole where the screen has room; scroll bars appear only when it has not.
+class ContentScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        if (!widget())
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return widget()->sizeHint() + QSize(frame, frame);
+    }
+};
+
 class OnScreenGuard : public QObject {
 public:
     using QObject::QObject;
@@ -65,6 +78,11 @@ void KeepOnScreen(QWidget* window) {
     if (!screen)
         return;
     const QRect area = screen->availableGeometry();
+    // Larger than the screen: as small as its layout allows, up to the screen's size.
+    const QSize frame = outerSize(window) - window->size();
+    const QSize fitted = window->size().boundedTo(area.size() - frame);
+    if (fitted != window->size())
+        window->resize(fitted);
     const QSize size = outerSize(window);
     const int x = std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - size.width()));
     const int y = std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - size.height()));
@@ -75,6 +93,15 @@ void KeepOnScreen(QWidget* window) {
 void PlaceWindow(QWidget* window, QPoint topLeft) {
     window->move(topLeft);
     KeepOnScreen(window);
+}
+
+QScrollArea* ScrollingContent(QWidget* content) {
+    auto* area = new ContentScrollArea;
+    area->setObjectName(QStringLiteral("contentScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    return area;
 }
 
 void InstallOnScreenGuard() {

@@ -3,7 +3,7 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/reports/label_sheet.h"
-#include "gui/data/panel_colour.h"
+#include "gui/data/form_helpers.h"
 #include "gui/reports/page_setup_window.h"
 #include "gui/reports/printer_choice.h"
 #include "gui/reports/report_output.h"

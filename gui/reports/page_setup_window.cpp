@@ -3,7 +3,7 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/reports/label_sheet.h"
-#include "gui/data/panel_colour.h"
+#include "gui/data/form_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "core/app/settings.h"
 #include "core/data/data_module.h"
 #include "core/transfer/audiometer_models.h"
+#include "gui/data/window_placement.h"
 #include "gui/transfer/audiometer_list_panel.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -45,10 +47,11 @@ TFrmSetAudio::TFrmSetAudio(Settings& settings, TDM* dm, QWidget* parent)
 
 void TFrmSetAudio::buildLayout() {
     auto* layout = new QVBoxLayout(this);
-    auto* pages = new QTabWidget(this);
+    auto* pages = new QTabWidget;
     pages->addTab(buildAudiometerPage(), QStringLiteral("Audiometer      "));
     pages->addTab(new QWidget(pages), QStringLiteral("Other                 "));
-    layout->addWidget(pages);
+    // Exit stays in view when a high display scale makes the window scroll.
+    layout->addWidget(ScrollingContent(pages), 1);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ProgressBar"));

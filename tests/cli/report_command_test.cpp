@@ -32,10 +32,12 @@ CommandRun report(const QStringList& args) {
     return run;
 }
 
+// The client and test tables; with `indexed`, each with its ID tag, which the command then
+// reads the one client's rows through.
 struct DataFolder {
     testsupport::TempDir dir;
     QString path = QString::fromStdString(dir.path().string());
-    DataFolder() {
+    explicit DataFolder(bool indexed = false) {
         const QString air =
             slotTexts({"10", "15", "20", "25", "25", "30", "35", "45", "55", "60", "65"},
                       {"15", "20", "20", "25", "30", "35", "40", "50", "60", "70", "75"});
@@ -47,14 +49,29 @@ struct DataFolder {
         other.setEditing(true);
         other.setText(testfield::ID, QStringLiteral("ZZZ00009"));
         writeDataFolder(path, {sampleClient()}, {sampleTest(QDate(2024, 5, 2), air), older, other});
+        if (indexed) {
+            index("Z_CLIENT.DBF", "ID");
+            index("Z_TEST.DBF", "ID+DTOS(DATETEST)");
+        }
+    }
+    void index(const char* table, const char* expression) const {
+        QProcess process;
+        process.start(QStringLiteral(ZENTORACTL_PATH),
+                      {QStringLiteral("dbf"), QStringLiteral("index"), file(table),
+                       QStringLiteral("--tag"), QStringLiteral("ID"), QStringLiteral("--on"),
+                       QString::fromLatin1(expression)});
+        process.waitForFinished(30000);
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     }
     QString file(const char* name) const { return QString::fromStdString((dir / name).string()); }
 };
 
 } // namespace
 
-TEST(ReportCommand, RendersEachReportFromTheDataFolder) {
-    DataFolder data;
+class ReportCommandOn : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReportCommandOn, RendersEachReportFromTheDataFolder) {
+    DataFolder data(GetParam());
     const struct {
         QStringList args;
         const char* expect;
@@ -87,8 +104,10 @@ TEST(ReportCommand, RendersEachReportFromTheDataFolder) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(TablesWithAndWithoutIndex, ReportCommandOn, ::testing::Bool());
+
 TEST(ReportCommand, PasswordAndErrors) {
-    DataFolder data;
+    DataFolder data(true);
     const QString locked = data.file("locked.pdf");
     CommandRun run = report({QStringLiteral("audiogram"), data.path, QStringLiteral("--client"),
                              QStringLiteral("LEE00001"), QStringLiteral("--pdf"), locked,

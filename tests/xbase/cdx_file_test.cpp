@@ -97,6 +97,52 @@ TEST(CdxKeys, ByteOrderIsValueOrder) {
 // ------------------------------------------------------------------------------------------
 // Trees on (key, recno) pairs, checked against a model
 
+// Bulk builds sort keys eight bytes at a time; the order must be the byte order of the whole
+// key (reversed for descending tags) with record numbers ascending among equal keys.
+TEST(CdxKeyLists, SortInKeyOrderWithRecordNumbersAmongEqualKeys) {
+    struct Case {
+        std::size_t keyLength;
+        bool descending;
+        bool shuffledRecnos;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {1, false, false, 5000},  {5, true, false, 3000},   {8, false, true, 4000},
+        {12, false, false, 9000}, {16, true, true, 20000},  {20, false, false, 40},
+        {240, true, false, 700},  {9, false, false, 30000},
+    };
+    for (const auto& c : cases) {
+        std::mt19937 rng(static_cast<unsigned>(c.keyLength * 31 + c.count));
+        std::vector<std::uint32_t> recnos(c.count);
+        for (std::size_t i = 0; i < c.count; ++i)
+            recnos[i] = static_cast<std::uint32_t>(i + 1);
+        if (c.shuffledRecnos)
+            std::shuffle(recnos.begin(), recnos.end(), rng);
+        CdxKeyList keys(c.keyLength);
+        std::vector<Pair> model;
+        std::uniform_int_distribution<int> byte(0, 255);
+        for (std::uint32_t r : recnos) {
+            // Few distinct words and some high bytes: long runs of equal leading chunks.
+            std::string key = cdxkey::character(randomWord(rng, c.keyLength), c.keyLength);
+            if (!key.empty() && r % 7 == 0)
+                key.back() = static_cast<char>(byte(rng));
+            keys.add(key, r);
+            model.emplace_back(key, r);
+        }
+        std::stable_sort(model.begin(), model.end(), [&](const Pair& a, const Pair& b) {
+            int k = std::memcmp(a.first.data(), b.first.data(), c.keyLength);
+            if (k != 0)
+                return c.descending ? k > 0 : k < 0;
+            return a.second < b.second;
+        });
+        keys.sort(c.descending);
+        std::vector<Pair> sorted;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            sorted.emplace_back(std::string(keys.key(i)), keys.recno(i));
+        EXPECT_EQ(sorted, model) << "key length " << c.keyLength << (c.descending ? " desc" : "");
+    }
+}
+
 class CdxTree : public ::testing::Test {
 protected:
     testsupport::TempDir dir;

@@ -1,5 +1,6 @@
 #include "xbase/cdx_key.h"
 #include "xbase/expr.h"
+#include "xbase/os_file.h"
 #include "xbase/table_index.h"
 
 #include "tests/support/test_support.h"
@@ -288,6 +289,61 @@ TEST_F(TableIndexTest, CreateTagOnExistingDataReportsProgress) {
     EXPECT_EQ(index->tag(1).name(), "NAME");
     expectTagsMatchRecords(t, *index);
     EXPECT_THROW(index->createTag({"BAD", "NOSUCHFIELD"}), ExprError);
+}
+
+// A full disk at any write of an index build (the new file, its tags, the table's header
+// flag, the rename into place) leaves the records and the index in use as they were, and no
+// half-built file behind.
+TEST_F(TableIndexTest, IndexBuildFailingAtAnyWriteLeavesTheOldIndexInUse) {
+    const Layout& tests = layouts()[1];
+    const auto path = make(tests);
+    const auto cdx = dir / "Z_TEST.CDX";
+    std::mt19937 rng(3);
+    {
+        Table t(path, {.exclusive = true});
+        for (int i = 0; i < 800; ++i) {
+            t.appendBlank();
+            fillRandom(t, rng);
+            t.post();
+        }
+    }
+    for (bool hadIndex : {false, true}) {
+        if (hadIndex) {
+            Table t(path, {.exclusive = true});
+            TableIndex::create(t, {tests.tags[1]});
+        }
+        bool finished = false;
+        for (int step = 1; step < 200 && !finished; ++step) {
+            {
+                Table t(path, {.exclusive = true});
+                os::failNthWriteForTesting(step);
+                try {
+                    TableIndex::create(t, tests.tags);
+                    finished = true;
+                } catch (const Error&) {
+                }
+                os::failNthWriteForTesting(0);
+            }
+            EXPECT_FALSE(std::filesystem::exists(dir / "Z_TEST.CDX.new")) << step;
+            EXPECT_FALSE(std::filesystem::exists(dir / "Z_TEST.CDX.new.tmp")) << step;
+            Table t(path, {.exclusive = true});
+            EXPECT_EQ(t.recordCount(), 800u) << step;
+            auto index = t.structuralIndex();
+            if (finished) {
+                ASSERT_TRUE(index);
+                EXPECT_EQ(index->tagCount(), tests.tags.size());
+                expectTagsMatchRecords(t, *index);
+            } else if (hadIndex) {
+                ASSERT_TRUE(index) << step;
+                EXPECT_EQ(index->tagCount(), 1u) << step;
+                EXPECT_EQ(index->check().problems, std::vector<std::string>{}) << step;
+            } else {
+                EXPECT_FALSE(std::filesystem::exists(cdx)) << step;
+            }
+        }
+        EXPECT_TRUE(finished);
+        std::filesystem::remove(cdx);
+    }
 }
 
 TEST_F(TableIndexTest, DamageIsReportedAndTheTableStillWorksInRecordOrder) {

@@ -432,6 +432,42 @@ TEST_P(TableTest, MemoNextFreePointerIsNeverFollowedPastTheFileEnd) {
 INSTANTIATE_TEST_SUITE_P(Formats, TableTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Vfp" : "FoxPro2"; });
 
+// Scans read records in place from a view of the file: what another open of the table
+// writes and appends shows at once, and the record being changed is the one on disk.
+TEST_P(TableTest, ScanSeesWhatAnotherOpenWritesAndAppends) {
+    create();
+    Table writer(path);
+    for (int i = 0; i < 50; ++i)
+        appendClient(writer, "A" + std::to_string(i), "Smith");
+    Table reader(path);
+    reader.goTop();
+    EXPECT_EQ(reader.text(0), "A0      ");
+    writer.go(2);
+    writer.edit();
+    writer.setText(1, "Changed");
+    writer.post();
+    reader.skip();
+    EXPECT_EQ(reader.text(1), "Changed" + std::string(18, ' '));
+    // The reader edits the record it stands on; the writer then appends past the old end.
+    reader.edit();
+    reader.setText(0, "B1");
+    EXPECT_EQ(reader.text(1), "Changed" + std::string(18, ' '));
+    reader.post();
+    for (int i = 50; i < 3000; ++i)
+        appendClient(writer, "A" + std::to_string(i), "Jones");
+    int seen = 0;
+    std::string last;
+    for (reader.goTop(); !reader.eof(); reader.skip()) {
+        ++seen;
+        last = reader.text(0);
+    }
+    EXPECT_EQ(seen, 3000);
+    EXPECT_EQ(last, "A2999   ");
+    writer.go(2);
+    EXPECT_EQ(writer.text(0), "B1      ");
+    EXPECT_EQ(writer.text(1), "Changed" + std::string(18, ' '));
+}
+
 TEST(TableCreate, RejectsBadDefinitionsAndExistingFiles) {
     testsupport::TempDir dir;
     const std::vector<std::vector<FieldDef>> bad = {

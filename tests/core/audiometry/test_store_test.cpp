@@ -6,6 +6,7 @@
 #include "xbase/os_file.h"
 
 #include "tests/core/data/data_fixture.h"
+#include "tests/support/action_cases.h"
 #include "tests/support/foreign_lock.h"
 
 #include <functional>
@@ -71,34 +72,10 @@ struct World : DataFolderFixture {
     std::unique_ptr<ForeignLock> foreign;
 };
 
-struct StoreCase {
-    const char* name;
-    std::function<void(World&)> arrange;
-    Kind kind;
-    QString message;
-    std::function<void(World&)> check;
-};
+using Case = testsupport::ActionCase<World>;
 
-void RunCases(const std::vector<StoreCase>& cases,
-              const std::function<ActionOutcome(World&)>& action) {
-    for (const StoreCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        World w;
-        if (c.arrange)
-            c.arrange(w);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        const ActionOutcome outcome = action(w);
-        xbase::os::failNthWriteForTesting(0);
-        EXPECT_EQ(outcome.kind, c.kind);
-        if (c.kind == Kind::Failed && c.message.isEmpty()) {
-            EXPECT_FALSE(outcome.message.isEmpty());
-        } else {
-            EXPECT_EQ(outcome.message, c.message);
-        }
-        if (c.check)
-            c.check(w);
-    }
+void RunCases(const std::vector<Case>& cases, const std::function<ActionOutcome(World&)>& action) {
+    testsupport::RunActionCases(cases, action);
 }
 
 ActionOutcome Open(World& w, EntryMode mode) {

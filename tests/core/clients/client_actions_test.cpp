@@ -6,6 +6,7 @@
 #include "xbase/os_file.h"
 
 #include "tests/core/data/data_fixture.h"
+#include "tests/support/action_cases.h"
 #include "tests/support/foreign_lock.h"
 
 #include <QDir>
@@ -103,38 +104,10 @@ struct World : DataFolderFixture {
     std::unique_ptr<ForeignLock> foreign;
 };
 
-// One row of an action's table: how the world differs, what the action answers, what is stored
-// afterwards.
-struct ActionCase {
-    const char* name;
-    std::function<void(World&)> arrange;
-    Kind kind;
-    QString message;
-    std::function<void(World&)> check;
-};
+using Case = testsupport::ActionCase<World>;
 
-void RunCases(const std::vector<ActionCase>& cases,
-              const std::function<ActionOutcome(World&)>& action) {
-    for (const ActionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        World w;
-        w.prompter.clear();
-        if (c.arrange)
-            c.arrange(w);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        const ActionOutcome outcome = action(w);
-        xbase::os::failNthWriteForTesting(0);
-        EXPECT_EQ(outcome.kind, c.kind);
-        // A failure's reason comes from the storage layer; only its presence is the rule.
-        if (c.kind == Kind::Failed && c.message.isEmpty()) {
-            EXPECT_FALSE(outcome.message.isEmpty());
-        } else {
-            EXPECT_EQ(outcome.message, c.message);
-        }
-        if (c.check)
-            c.check(w);
-    }
+void RunCases(const std::vector<Case>& cases, const std::function<ActionOutcome(World&)>& action) {
+    testsupport::RunActionCases(cases, action);
 }
 
 } // namespace

@@ -57,7 +57,7 @@ struct World : DataFolderFixture {
     quint32 addLookup(LookupKind kind, const QString& name, const QString& active) {
         DataTable& t = LookupTable(dm, kind);
         t.append();
-        t.setText(LookupSpecFor(kind).keyField, name);
+        t.setText(LookupShapeFor(kind).keyField, name);
         t.setText(QStringLiteral("ACTIVE"), active);
         t.post();
         return t.recNo();

@@ -1,4 +1,6 @@
 #include "core/audiometry/hearing_loss.h"
+#include "core/audiometry/threshold_set.h"
+#include "core/reports/audiogram_report.h"
 #include "core/reports/loss_report.h"
 #include "core/reports/report_card.h"
 #include "core/reports/report_pdf.h"
@@ -276,4 +278,19 @@ TEST(ReportsGolden, LossAndCardPages) {
     f.printCard(tests, "card_golden.pdf");
     EXPECT_LT(compareWithGolden(pdfPageImage(f.lastPath, 1, 50), QStringLiteral("card_page1")),
               0.01);
+}
+
+// A window holds the shared set while a report of another test prints.
+TEST(ReportsThresholdSet, PrintingLeavesTheSharedSetAlone) {
+    Fixture f;
+    ThresholdSet& shown = currentThresholdSet();
+    shown.clear();
+    shown.air[3] = QStringLiteral(" 70");
+    const ThresholdSet before = shown;
+    auto tests = f.table({sampleTest(QDate(2024, 5, 2), kAir)});
+    f.printLoss(tests, Conduction::Air, "loss.pdf");
+    f.printCard(tests, "card.pdf");
+    PdfFileDestination destination(QString::fromStdString((f.dir / "audiogram.pdf").string()), {});
+    EXPECT_TRUE(PrintAudiogramReport(f.client, tests, true, f.settings, {}, destination).ok());
+    EXPECT_EQ(shown, before);
 }

@@ -1,0 +1,522 @@
+#include "core/reports/list_csv.h"
+
+#include "core/app/settings.h"
+#include "core/clients/client_codes.h"
+#include "core/data/code_page.h"
+#include "core/data/data_module.h"
+#include "core/reports/list_walk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <array>
+#include <cctype>
+#include <string>
+#include <unordered_map>
+
+namespace zentora {
+
+namespace {
+
+constexpr qsizetype kFlushAt = 1 << 20;
+
+// The UTF-8 bytes of each Windows-1252 byte.
+const std::array<std::string, 256>& utf8Table() {
+    static const std::array<std::string, 256> table = [] {
+        std::array<std::string, 256> t;
+        for (int b = 0; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            t[static_cast<std::size_t>(b)] =
+                fromWindows1252(std::string_view(&c, 1)).toUtf8().toStdString();
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::string_view rightTrimmed(std::string_view bytes) {
+    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0'))
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
+std::string_view trimmed(std::string_view bytes) {
+    bytes = rightTrimmed(bytes);
+    while (!bytes.empty() && bytes.front() == ' ')
+        bytes.remove_prefix(1);
+    return bytes;
+}
+
+// Values as the table gives them: character fields without their padding, dates in the short
+// date format of the settings, numbers without blanks.
+class ValueText {
+public:
+    explicit ValueText(const Settings& settings) : settings_(settings) {}
+
+    std::string_view of(const DataTable& table, const StoredField& field) {
+        const std::string_view raw = table.storedBytes(field);
+        switch (field.type) {
+        case 'D':
+            return date(raw);
+        case 'N':
+        case 'F':
+            return trimmed(raw);
+        default:
+            return rightTrimmed(raw);
+        }
+    }
+
+    std::string_view date(std::string_view raw) {
+        if (raw.size() != 8 || raw.find_first_not_of("0123456789") != std::string_view::npos)
+            return {};
+        const int key = std::stoi(std::string(raw));
+        auto it = dates_.find(key);
+        if (it == dates_.end()) {
+            const QDate d(key / 10000, key / 100 % 100, key % 100);
+            it = dates_.emplace(key, ShortDateText(settings_, d).toStdString()).first;
+        }
+        return it->second;
+    }
+
+private:
+    const Settings& settings_;
+    std::unordered_map<int, std::string> dates_;
+};
+
+QString tr1252(std::string_view bytes) {
+    return fromWindows1252(bytes);
+}
+
+ListFileOutcome createFailed(const QString& lead, const QString& path) {
+    ListFileOutcome outcome;
+    outcome.status = ListFileOutcome::Status::CreateFailed;
+    outcome.message = lead + QDir::toNativeSeparators(path);
+    return outcome;
+}
+
+ListFileOutcome failed(const QString& message) {
+    ListFileOutcome outcome;
+    outcome.status = ListFileOutcome::Status::Failed;
+    outcome.message = message;
+    return outcome;
+}
+
+ListFileOutcome finish(CsvFile& file, qint64 rows) {
+    QString error;
+    if (!file.commit(&error))
+        return failed(error);
+    ListFileOutcome outcome;
+    outcome.rows = rows;
+    return outcome;
+}
+
+} // namespace
+
+// --- the file
+
+CsvFile::CsvFile(const QString& path, CsvEncoding encoding)
+    : path_(path), encoding_(encoding), file_(std::make_unique<QSaveFile>(path)) {}
+
+CsvFile::~CsvFile() {
+    if (file_ && file_->isOpen())
+        file_->cancelWriting();
+}
+
+bool CsvFile::open(QString* error) {
+    file_->setDirectWriteFallback(false);
+    if (!file_->open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file_->errorString();
+        return false;
+    }
+    buffer_.reserve(kFlushAt + 4096);
+    if (encoding_ == CsvEncoding::Utf8WithBom)
+        buffer_.append("\xEF\xBB\xBF");
+    return true;
+}
+
+void CsvFile::line(const QString& text) {
+    if (encoding_ == CsvEncoding::Windows1252) {
+        const std::string bytes = toWindows1252(text);
+        buffer_.append(bytes.data(), qsizetype(bytes.size()));
+    } else {
+        buffer_.append(text.toUtf8());
+    }
+    buffer_.append("\r\n");
+    flushIfFull();
+}
+
+void CsvFile::separate() {
+    if (lineStarted_)
+        buffer_.append(',');
+    lineStarted_ = true;
+}
+
+void CsvFile::put(std::string_view bytes) {
+    buffer_.append('"');
+    if (encoding_ == CsvEncoding::Windows1252) {
+        for (char c : bytes) {
+            buffer_.append(c);
+            if (c == '"')
+                buffer_.append('"');
+        }
+    } else {
+        const auto& table = utf8Table();
+        for (char c : bytes) {
+            const auto b = static_cast<unsigned char>(c);
+            if (b < 0x80) {
+                buffer_.append(c);
+                if (c == '"')
+                    buffer_.append('"');
+            } else {
+                const std::string& u = table[b];
+                buffer_.append(u.data(), qsizetype(u.size()));
+            }
+        }
+    }
+    buffer_.append('"');
+}
+
+void CsvFile::value(std::string_view windows1252) {
+    separate();
+    put(windows1252);
+}
+
+void CsvFile::value(const QString& text) {
+    separate();
+    if (encoding_ == CsvEncoding::Windows1252) {
+        put(toWindows1252(text));
+        return;
+    }
+    buffer_.append('"');
+    QByteArray utf8 = text.toUtf8();
+    utf8.replace('"', QByteArrayLiteral("\"\""));
+    buffer_.append(utf8);
+    buffer_.append('"');
+}
+
+void CsvFile::endLine() {
+    buffer_.append("\r\n");
+    lineStarted_ = false;
+    flushIfFull();
+}
+
+void CsvFile::flushIfFull() {
+    if (buffer_.size() < kFlushAt)
+        return;
+    if (!failed_ && file_->write(buffer_) != buffer_.size())
+        failed_ = true;
+    buffer_.clear();
+}
+
+bool CsvFile::commit(QString* error) {
+    if (!failed_ && !buffer_.isEmpty() && file_->write(buffer_) != buffer_.size())
+        failed_ = true;
+    buffer_.clear();
+    if (failed_ || !file_->commit()) {
+        if (error)
+            *error = QStringLiteral("Could not write ") + QDir::toNativeSeparators(path_) +
+                     QStringLiteral(": ") + file_->errorString();
+        file_->cancelWriting();
+        return false;
+    }
+    return true;
+}
+
+QByteArray CsvFile::quoted(const QString& text, CsvEncoding encoding) {
+    QByteArray out;
+    if (encoding == CsvEncoding::Windows1252) {
+        const std::string bytes = toWindows1252(text);
+        out = QByteArray(bytes.data(), qsizetype(bytes.size()));
+    } else {
+        out = text.toUtf8();
+    }
+    out.replace('"', QByteArrayLiteral("\"\""));
+    return '"' + out + '"';
+}
+
+// --- texts
+
+QStringList ReadMergeFields(const QString& dataFolder) {
+    QFile file(ResolveDataFile(dataFolder, QStringLiteral("MERGE.CFG")));
+    QStringList fields;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fields;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString name = in.readLine().trimmed();
+        if (!name.isEmpty())
+            fields << name;
+    }
+    return fields;
+}
+
+QString NoMergeFieldsText() {
+    return QStringLiteral("No Fields Defined\n- Press the to Page Setup button,\n"
+                          "- Select the Mailmerge tab\n- Create the list of fields\n");
+}
+
+QString RecordsSavedText(qint64 rows, const QString& path) {
+    return QString::number(rows) + QStringLiteral(" Records saved in ") +
+           QDir::toNativeSeparators(path);
+}
+
+QString ClientExportHeader() {
+    return QStringLiteral(
+        "ID,Create Date,Title,First Name,Last Name,Sex,DOB,Reference type, Reference no,Address1"
+        ",Address2,City,State,Zip,Home Phone,Work Phone,mobile,E-Mail,Status,Client type"
+        ",Recall,Recall date,Recall reason,Occupation,Group,Site,Referred by,Uses Explosive,"
+        "Noisy hobbies"
+        ",Uses powertools,Hearing troubles,Antibiotics,Referred,Other1,Other2,Other3");
+}
+
+QString TestExportHeader() {
+    return QStringLiteral(
+        "Client ID,Client title,Client Name,Client Surname,DateTest,TestType,Tester,TesterTitle,"
+        "ApproNo,Referee,Group,Site,Age,TestMethod,"
+        "Air-125L,250L,500L,750L,1000L,1500L,2000L,3000L,4000L,6000L,8000L,"
+        "Air-125R,250R,500R,750R,1000R,1500R,2000R,3000R,4000R,6000R,8000R,"
+        "Bone-250L,500L,750L,1000L,1500L,2000L,3000L,4000L,6000L,"
+        "Bone-250R,500R,750R,1000R,1500R,2000R,3000R,4000R,6000R,"
+        "Normal-L, Normal-R,Abnormal,PerLoss-L, PerLoss-R,PerLoss-Binau,"
+        "FAHL-L,FAHSl-R,HistChange,Dizziness,Tinnitus,Colds,Discharges,Mumps,Other1,Other2,"
+        "Other3");
+}
+
+QString TestTypeText(const Settings& s, const QString& code) {
+    const QString c = code.trimmed().toUpper();
+    if (c == u"Y")
+        return QStringLiteral("Yearly test");
+    if (c == u"R")
+        return QStringLiteral("Re test");
+    if (c == u"B")
+        return QStringLiteral("Baseline test");
+    static const QString others = QStringLiteral("PCDO2");
+    const qsizetype i = c.size() == 1 ? others.indexOf(c) : -1;
+    return i < 0 ? QString() : s.TestTypes[static_cast<std::size_t>(3 + i)];
+}
+
+QString TestMethodText(const QString& freef) {
+    const QString c = freef.trimmed().toUpper();
+    if (c == u"E")
+        return QStringLiteral("Headphones");
+    if (c == u"F")
+        return QStringLiteral("Free Field");
+    if (c == u"I")
+        return QStringLiteral("Inserts");
+    if (c == u"O")
+        return QStringLiteral("Other");
+    return {};
+}
+
+// A sex that is neither M nor F is written as it is not known instead of as Female.
+QString ExportSexWord(const QString& sex) {
+    const QString c = sex.trimmed().toUpper();
+    if (c == u"M")
+        return QStringLiteral("Male");
+    if (c == u"F")
+        return QStringLiteral("Female");
+    return {};
+}
+
+// --- mail merge
+
+ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QStringList& fields,
+                               const Settings& settings, const QString& path, CsvEncoding encoding,
+                               const ListProgress& progress) {
+    if (fields.isEmpty()) {
+        ListFileOutcome outcome;
+        outcome.status = ListFileOutcome::Status::NoFields;
+        outcome.message = NoMergeFieldsText();
+        return outcome;
+    }
+    try {
+        ClientListWalk walk(dm, selection, ClientListWalk::Purpose::Mailing, false);
+        std::vector<StoredField> stored;
+        for (const QString& name : fields) {
+            if (walk.clients().fieldIndex(name) < 0)
+                return failed(QStringLiteral("MERGE.CFG names a field the client table does not "
+                                             "have: ") +
+                              name);
+            stored.push_back(walk.clients().storedField(name));
+        }
+        CsvFile file(path, encoding);
+        if (!file.open(nullptr))
+            return createFailed(QStringLiteral("Error creating"), path);
+        if (settings.MergeFieldnames)
+            file.line(fields.join(u','));
+        ValueText values(settings);
+        const qint64 total = walk.countInRange();
+        qint64 rows = 0;
+        while (walk.next()) {
+            for (const auto& field : stored)
+                file.value(values.of(walk.clients(), field));
+            file.endLine();
+            ++rows;
+            if (progress && rows % 100 == 0)
+                progress(walk.scanned(), total);
+        }
+        return finish(file, rows);
+    } catch (const DataError& e) {
+        return failed(e.message());
+    }
+}
+
+// --- client export
+
+ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                  const QString& path, CsvEncoding encoding,
+                                  const ListProgress& progress) {
+    enum class Kind { Field, Sex, Status, Type };
+    struct Column {
+        Kind kind;
+        StoredField field;
+    };
+    static const char* const names[] = {
+        "ID",      "ENTERED",    "TITLE",      "NAME",       "SURNAME",    "SEX",
+        "DOB",     "REFTYPE",    "REFNO",      "STREET",     "STREET2",    "CITY",
+        "STATE",   "ZIP",        "TELH",       "TELW",       "MOB",        "EMAIL",
+        "STATUS",  "TYPE",       "RECALL_YES", "RECAL_DATE", "RECALL_WHY", "OCCUPATION",
+        "GROUP",   "SITE",       "REF_BY",     "EXPLOSIVES", "HOBBIES",    "POWERTOOLS",
+        "TROUBLE", "ANTIBIOTIC", "REFERRED",   "OTHER1",     "OTHER2",     "OTHER3"};
+    try {
+        ClientListWalk walk(dm, selection, ClientListWalk::Purpose::Mailing, false);
+        std::vector<Column> columns;
+        for (const char* name : names) {
+            const QString field = QString::fromLatin1(name);
+            const Kind kind = field == u"SEX"      ? Kind::Sex
+                              : field == u"STATUS" ? Kind::Status
+                              : field == u"TYPE"   ? Kind::Type
+                                                   : Kind::Field;
+            columns.push_back({kind, walk.clients().storedField(field)});
+        }
+        CsvFile file(path, encoding);
+        if (!file.open(nullptr))
+            return createFailed(QStringLiteral("Error creating "), path);
+        if (settings.MergeFieldnames)
+            file.line(ClientExportHeader());
+        ValueText values(settings);
+        const qint64 total = walk.countInRange();
+        qint64 rows = 0;
+        while (walk.next()) {
+            const DataTable& client = walk.clients();
+            for (const auto& column : columns) {
+                switch (column.kind) {
+                case Kind::Field:
+                    file.value(values.of(client, column.field));
+                    break;
+                case Kind::Sex:
+                    file.value(ExportSexWord(tr1252(client.storedBytes(column.field))));
+                    break;
+                case Kind::Status:
+                    file.value(
+                        ClientStatusName(settings, tr1252(client.storedBytes(column.field))));
+                    break;
+                case Kind::Type:
+                    file.value(ClientTypeName(settings, tr1252(client.storedBytes(column.field))));
+                    break;
+                }
+            }
+            file.endLine();
+            ++rows;
+            if (progress && rows % 100 == 0)
+                progress(walk.scanned(), total);
+        }
+        return finish(file, rows);
+    } catch (const DataError& e) {
+        return failed(e.message());
+    }
+}
+
+// --- test export
+
+ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                const QString& path, CsvEncoding encoding,
+                                const ListProgress& progress) {
+    try {
+        TestListWalk walk(dm, selection, TestListWalk::Purpose::Export);
+        DataTable& tests = walk.tests();
+        DataTable& clients = walk.clients();
+        auto t = [&tests](const char* name) {
+            return tests.storedField(QString::fromLatin1(name));
+        };
+        auto c = [&clients](const char* name) {
+            return clients.storedField(QString::fromLatin1(name));
+        };
+        const StoredField id = t("ID"), dateTest = t("DATETEST"), testType = t("TESTTYPE"),
+                          freef = t("FREEF"), air = t("AIR"), bone = t("BONE");
+        const StoredField clientFields[] = {c("TITLE"), c("NAME"), c("SURNAME")};
+        const StoredField middle[] = {t("TESTER"), t("TITLE"), t("APPRO_NO"), c("REF_BY"),
+                                      c("GROUP"),  t("SITE"),  t("AGE")};
+        const bool middleFromClient[] = {false, false, false, true, true, false, false};
+        const StoredField verdicts[] = {t("AIRNORM_L"), t("AIRNORM_R"), t("ABNORMAL")};
+        const StoredField percents[] = {t("PER_LEFT"), t("PER_RIGHT"), t("BINAURAL")};
+        const StoredField answers[] = {t("FAHLL"),   t("FAHLR"),  t("HISTCHANGE"), t("DIZZINESS"),
+                                       t("RINGING"), t("COLDS"),  t("DISCHARGES"), t("MUMPS"),
+                                       t("OTHER1"),  t("OTHER2"), t("OTHER3")};
+
+        // The texts behind the type and method codes, in the file's encoding.
+        std::unordered_map<char, std::string> typeTexts, methodTexts;
+        for (char code : std::string("YRBPCDO2"))
+            typeTexts[code] = toWindows1252(TestTypeText(settings, QString(QLatin1Char(code))));
+        for (char code : std::string("EFIO"))
+            methodTexts[code] = toWindows1252(TestMethodText(QString(QLatin1Char(code))));
+        auto codeText = [](const std::unordered_map<char, std::string>& texts,
+                           std::string_view raw) -> std::string_view {
+            raw = trimmed(raw);
+            if (raw.size() != 1)
+                return {};
+            auto it =
+                texts.find(static_cast<char>(std::toupper(static_cast<unsigned char>(raw[0]))));
+            return it == texts.end() ? std::string_view() : std::string_view(it->second);
+        };
+
+        CsvFile file(path, encoding);
+        if (!file.open(nullptr))
+            return createFailed(QStringLiteral("Error creating "), path);
+        if (settings.MergeFieldnames)
+            file.line(TestExportHeader());
+        ValueText values(settings);
+        const qint64 total = walk.countInRange();
+        qint64 rows = 0;
+        std::string percent;
+        while (walk.next()) {
+            if (progress && (walk.scanned() - 1) % 10 == 0)
+                progress(walk.scanned() - 1, total);
+            file.value(values.of(tests, id));
+            for (const auto& f : clientFields)
+                file.value(values.of(clients, f));
+            file.value(values.of(tests, dateTest));
+            file.value(codeText(typeTexts, tests.storedBytes(testType)));
+            for (int i = 0; i < 7; ++i)
+                file.value(values.of(middleFromClient[i] ? clients : tests, middle[i]));
+            file.value(codeText(methodTexts, tests.storedBytes(freef)));
+            const std::string_view airSlots = tests.storedBytes(air);
+            for (std::size_t slot = 0; slot < 22; ++slot)
+                file.value(airSlots.substr(std::min(airSlots.size(), slot * 3), 3));
+            const std::string_view boneSlots = tests.storedBytes(bone);
+            for (std::size_t slot : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20})
+                file.value(boneSlots.substr(std::min(boneSlots.size(), slot * 3), 3));
+            for (const auto& f : verdicts)
+                file.value(values.of(tests, f));
+            for (const auto& f : percents) {
+                percent.assign(values.of(tests, f));
+                percent += '%';
+                file.value(percent);
+            }
+            for (const auto& f : answers)
+                file.value(values.of(tests, f));
+            file.endLine();
+            ++rows;
+        }
+        if (progress)
+            progress(total, total);
+        return finish(file, rows);
+    } catch (const DataError& e) {
+        return failed(e.message());
+    }
+}
+
+} // namespace zentora

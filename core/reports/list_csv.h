@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/data/data_table.h"
+#include "core/reports/list_selection.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QSaveFile;
+
+namespace zentora {
+
+class TDM;
+struct Settings;
+
+// Text encoding of the comma-separated files. UTF-8 with a byte-order mark is what current
+// spreadsheets and word processors recognise without asking; Windows-1252 suits older programs
+// that read the tables' own code page.
+enum class CsvEncoding { Utf8WithBom, Windows1252 };
+
+// Lines of an RFC 4180 file: every value in double quotes with its own double quotes doubled,
+// lines ended by CR LF. The file is written whole: to a temporary file renamed into place when
+// finished, so a failure leaves any older file as it was.
+class CsvFile {
+public:
+    CsvFile(const QString& path, CsvEncoding encoding);
+    ~CsvFile();
+
+    // False with the reason when the file cannot be created.
+    bool open(QString* error);
+    // A line written as it is (header lines).
+    void line(const QString& text);
+    // One quoted value of the line being built.
+    void value(std::string_view windows1252);
+    void value(const QString& text);
+    void endLine();
+    bool commit(QString* error);
+
+    // One value as the file holds it, without the line end (for tests and checks).
+    static QByteArray quoted(const QString& text, CsvEncoding encoding);
+
+private:
+    void separate();
+    void put(std::string_view windows1252);
+    void flushIfFull();
+
+    QString path_;
+    CsvEncoding encoding_;
+    std::unique_ptr<QSaveFile> file_;
+    QByteArray buffer_;
+    bool lineStarted_ = false;
+    bool failed_ = false;
+};
+
+// What writing a list file did.
+struct ListFileOutcome {
+    enum class Status { Done, NoFields, CreateFailed, Failed };
+    Status status = Status::Done;
+    qint64 rows = 0;
+    QString message; // the text to show when not done
+
+    bool ok() const { return status == Status::Done; }
+};
+
+// Progress of a file being written: rows done out of rows to examine.
+using ListProgress = std::function<void(qint64 done, qint64 total)>;
+
+// MERGE.CFG of the data folder: one client field name per line (blank lines skipped).
+QStringList ReadMergeFields(const QString& dataFolder);
+// The four lines shown when MERGE.CFG lists no field.
+QString NoMergeFieldsText();
+// The result line: rows written, " Records saved in " and the file name.
+QString RecordsSavedText(qint64 rows, const QString& path);
+
+// The mail-merge data file: the listed client fields of every selected client (no status
+// exclusion), with the field names first when MergeFieldnames is set.
+ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QStringList& fields,
+                               const Settings& settings, const QString& path,
+                               CsvEncoding encoding = CsvEncoding::Utf8WithBom,
+                               const ListProgress& progress = {});
+// The client export file: 36 columns per selected client.
+ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                  const QString& path,
+                                  CsvEncoding encoding = CsvEncoding::Utf8WithBom,
+                                  const ListProgress& progress = {});
+// The test export file: 71 columns per selected test, in test-date order.
+ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                const QString& path,
+                                CsvEncoding encoding = CsvEncoding::Utf8WithBom,
+                                const ListProgress& progress = {});
+
+// The header lines of the two exports, as written when MergeFieldnames is set.
+QString ClientExportHeader();
+QString TestExportHeader();
+
+// The names behind the codes in the exports.
+QString TestTypeText(const Settings& settings, const QString& code);
+QString TestMethodText(const QString& freef);
+QString ExportSexWord(const QString& sex);
+
+} // namespace zentora

@@ -1,0 +1,203 @@
+#include "core/reports/list_walk.h"
+
+#include "core/data/code_page.h"
+#include "core/data/data_module.h"
+#include "core/richtext/memo_text.h"
+#include "core/richtext/rtf_reader.h"
+
+#include <QTextDocument>
+
+namespace zentora {
+
+namespace {
+
+std::vector<RowCondition> compileAll(const DataTable& table, const QStringList& conditions) {
+    std::vector<RowCondition> compiled;
+    for (const QString& text : conditions)
+        compiled.push_back(table.compileCondition(text));
+    return compiled;
+}
+
+bool allHold(const std::vector<RowCondition>& conditions) {
+    for (const auto& c : conditions)
+        if (!c.holds())
+            return false;
+    return true;
+}
+
+QString bytesText(std::string_view bytes) {
+    return fromWindows1252(bytes);
+}
+
+} // namespace
+
+QString InterpretationPlainTextUpper(const QString& memo) {
+    if (!isRtfText(memo))
+        return memo.toUpper();
+    QTextDocument document;
+    readRtfText(memo, &document);
+    return document.toPlainText().toUpper();
+}
+
+// --- clients
+
+ClientListWalk::ClientListWalk(TDM& dm, const ListSelection& selection, Purpose purpose,
+                               bool lookUpLastTest)
+    : clients_(dm.TableClient), tests_(dm.TableTest), selection_(selection), purpose_(purpose),
+      lookUpTest_(lookUpLastTest || selection.testRequired || !selection.testConditions.isEmpty()) {
+    clients_.setShowDeleted(false);
+    tests_.setShowDeleted(false);
+    clients_.setActiveTag(selection_.clientTag);
+    if (selection_.clientScope.isEmpty())
+        clients_.clearScope();
+    else
+        clients_.setScope(selection_.clientScope, selection_.clientScope);
+    tests_.setActiveTag(QStringLiteral("ID"));
+    if (tests_.hasScope())
+        tests_.clearScope();
+    clientConditions_ = compileAll(clients_, selection_.clientConditions);
+    testConditions_ = compileAll(tests_, selection_.testConditions);
+    idField_ = clients_.storedField(QStringLiteral("ID"));
+    statusField_ = clients_.storedField(QStringLiteral("STATUS"));
+    testIdField_ = tests_.storedField(QStringLiteral("ID"));
+    restart();
+}
+
+qint64 ClientListWalk::countInRange() const {
+    return clients_.countInScope();
+}
+
+void ClientListWalk::restart() {
+    started_ = false;
+    hasTest_ = false;
+    scanned_ = 0;
+    taken_ = 0;
+}
+
+bool ClientListWalk::next() {
+    if (!started_) {
+        clients_.first();
+        started_ = true;
+    } else if (!clients_.eof()) {
+        clients_.next();
+    }
+    for (; !clients_.eof(); clients_.next()) {
+        ++scanned_;
+        if (passes()) {
+            ++taken_;
+            return true;
+        }
+    }
+    hasTest_ = false;
+    return false;
+}
+
+bool ClientListWalk::passes() {
+    if (!allHold(clientConditions_))
+        return false;
+    hasTest_ = lookUpTest_ && findLastTest();
+    if (hasTest_) {
+        if (!allHold(testConditions_))
+            return false;
+    } else if (selection_.testRequired) {
+        return false;
+    }
+    if (purpose_ == Purpose::Report) {
+        const auto status = clients_.storedBytes(statusField_);
+        if (ExcludedByStatus(bytesText(status), selection_.chosenStatus))
+            return false;
+    }
+    return true;
+}
+
+// The client's tests are contiguous in the ID order and by date within it: the last one is just
+// before the first key past every date.
+bool ClientListWalk::findLastTest() {
+    const std::string_view id = clients_.storedBytes(idField_);
+    const QString key = bytesText(id) + QStringLiteral("99999999");
+    tests_.seek(key, true);
+    tests_.prior();
+    return !tests_.eof() && tests_.storedBytes(testIdField_) == id;
+}
+
+// --- tests
+
+TestListWalk::TestListWalk(TDM& dm, const ListSelection& selection, Purpose purpose)
+    : clients_(dm.TableClient), tests_(dm.TableTest), selection_(selection), purpose_(purpose) {
+    clients_.setShowDeleted(false);
+    tests_.setShowDeleted(false);
+    clients_.setActiveTag(QStringLiteral("ID"));
+    if (clients_.hasScope())
+        clients_.clearScope();
+    tests_.setActiveTag(QStringLiteral("DATE"));
+    if (selection_.testScopeFrom.isEmpty())
+        tests_.clearScope();
+    else
+        tests_.setScope(selection_.testScopeFrom, selection_.testScopeTo);
+    clientConditions_ = compileAll(clients_, selection_.clientConditions);
+    testConditions_ = compileAll(tests_, selection_.testConditions);
+    testIdField_ = tests_.storedField(QStringLiteral("ID"));
+    clientIdField_ = clients_.storedField(QStringLiteral("ID"));
+    statusField_ = clients_.storedField(QStringLiteral("STATUS"));
+    restart();
+}
+
+qint64 TestListWalk::countInRange() const {
+    return tests_.countInScope();
+}
+
+void TestListWalk::restart() {
+    started_ = false;
+    scanned_ = 0;
+    taken_ = 0;
+    lastClientId_.clear();
+    lastClientFound_ = false;
+}
+
+bool TestListWalk::next() {
+    if (!started_) {
+        tests_.first();
+        started_ = true;
+    } else if (!tests_.eof()) {
+        tests_.next();
+    }
+    for (; !tests_.eof(); tests_.next()) {
+        ++scanned_;
+        if (passes()) {
+            ++taken_;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TestListWalk::findClient() {
+    const std::string_view id = tests_.storedBytes(testIdField_);
+    if (!lastClientId_.empty() && id == lastClientId_ && !clients_.eof() &&
+        clients_.storedBytes(clientIdField_) == id)
+        return lastClientFound_;
+    lastClientId_.assign(id);
+    lastClientFound_ = clients_.seek(bytesText(id)) && !clients_.eof() &&
+                       clients_.storedBytes(clientIdField_) == id;
+    return lastClientFound_;
+}
+
+bool TestListWalk::keywordFound() const {
+    if (selection_.keyword.isEmpty())
+        return true;
+    return InterpretationPlainTextUpper(tests_.memo(QStringLiteral("MEMO")))
+        .contains(selection_.keyword);
+}
+
+bool TestListWalk::passes() {
+    if (!findClient())
+        return false;
+    if (!allHold(testConditions_) || !allHold(clientConditions_) || !keywordFound())
+        return false;
+    if (purpose_ == Purpose::Report &&
+        ExcludedByStatus(bytesText(clients_.storedBytes(statusField_)), selection_.chosenStatus))
+        return false;
+    return true;
+}
+
+} // namespace zentora

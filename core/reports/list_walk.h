@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/data/data_table.h"
+#include "core/reports/list_selection.h"
+
+#include <vector>
+
+namespace zentora {
+
+class TDM;
+
+// Walks the client table as a client list selects: in the selection's order and range, each
+// client that passes the row test current on the client table and, when it has tests, its most
+// recent test current on the test table.
+class ClientListWalk {
+public:
+    enum class Purpose {
+        Report,  // list reports: terminated and deceased clients are left out unless chosen
+        Mailing, // labels, mail merge and export: every client that passes
+    };
+    // Puts the client table in the selection's order and range and the test table on its ID
+    // order; deleted rows are skipped. Throws DataError when a condition does not compile.
+    ClientListWalk(TDM& dm, const ListSelection& selection, Purpose purpose,
+                   bool lookUpLastTest = true);
+
+    // Rows in the table's current range (before the conditions).
+    qint64 countInRange() const;
+    // Back before the first row.
+    void restart();
+    // The next client that passes; false at the end.
+    bool next();
+    // Client rows examined and taken since the last restart.
+    qint64 scanned() const { return scanned_; }
+    qint64 taken() const { return taken_; }
+    // The current client has a test, and the test table stands on the most recent one.
+    bool hasLastTest() const { return hasTest_; }
+
+    DataTable& clients() { return clients_; }
+    DataTable& tests() { return tests_; }
+    const ListSelection& selection() const { return selection_; }
+
+private:
+    bool passes();
+    bool findLastTest();
+
+    DataTable& clients_;
+    DataTable& tests_;
+    ListSelection selection_;
+    Purpose purpose_;
+    bool lookUpTest_;
+    std::vector<RowCondition> clientConditions_;
+    std::vector<RowCondition> testConditions_;
+    StoredField idField_;
+    StoredField statusField_;
+    StoredField testIdField_;
+    bool started_ = false;
+    bool hasTest_ = false;
+    qint64 scanned_ = 0;
+    qint64 taken_ = 0;
+};
+
+// Walks the test table as the test list selects: in test-date order within the selection's
+// date range, each test that passes current on the test table and its client on the client
+// table. Tests whose client cannot be found are skipped.
+class TestListWalk {
+public:
+    enum class Purpose {
+        Report, // tests of terminated and deceased clients left out unless chosen
+        Export, // every test that passes
+    };
+    TestListWalk(TDM& dm, const ListSelection& selection, Purpose purpose);
+
+    qint64 countInRange() const;
+    void restart();
+    bool next();
+    qint64 scanned() const { return scanned_; }
+    qint64 taken() const { return taken_; }
+
+    DataTable& clients() { return clients_; }
+    DataTable& tests() { return tests_; }
+    const ListSelection& selection() const { return selection_; }
+
+private:
+    bool passes();
+    bool findClient();
+    bool keywordFound() const;
+
+    DataTable& clients_;
+    DataTable& tests_;
+    ListSelection selection_;
+    Purpose purpose_;
+    std::vector<RowCondition> clientConditions_;
+    std::vector<RowCondition> testConditions_;
+    StoredField testIdField_;
+    StoredField clientIdField_;
+    StoredField statusField_;
+    std::string lastClientId_;
+    bool lastClientFound_ = false;
+    bool started_ = false;
+    qint64 scanned_ = 0;
+    qint64 taken_ = 0;
+};
+
+// The plain text of a test's interpretation (rich text read as text), upper-cased.
+QString InterpretationPlainTextUpper(const QString& memo);
+
+} // namespace zentora
