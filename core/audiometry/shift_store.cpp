@@ -562,6 +562,65 @@ std::vector<StoredShift> EvaluateClientShifts(const ShiftClientInput& client,
     return out;
 }
 
+namespace {
+
+bool shiftedIn(const std::vector<StoredShift>& results, const TestKey& test, int ear) {
+    return std::any_of(results.begin(), results.end(), [&](const StoredShift& r) {
+        return r.test == test && r.ears[std::size_t(ear)].verdict == ShiftVerdict::Shift;
+    });
+}
+
+// The mean threshold at 2000, 3000 and 4000 Hz; nothing when one is not measured.
+std::optional<double> highFrequencyAverage(const EarLevels& ear) {
+    double sum = 0;
+    for (int hz : {2000, 3000, 4000}) {
+        const auto slot = std::find(kFrequencyHz.begin(), kFrequencyHz.end(), hz);
+        const std::size_t f = std::size_t(slot - kFrequencyHz.begin());
+        if (ear.state[f] != EarLevels::State::Measured)
+            return std::nullopt;
+        sum += ear.db[f];
+    }
+    return sum / 3;
+}
+
+bool betterThan(const EarLevels& test, const EarLevels& reference) {
+    const auto now = highFrequencyAverage(test);
+    const auto then = highFrequencyAverage(reference);
+    return now && then && *now <= *then - kImprovementLimitDb;
+}
+
+} // namespace
+
+std::array<ReferenceProposal, 2> ProposeReferences(const ShiftClientInput& client,
+                                                   const std::vector<StoredShift>& results) {
+    std::array<ReferenceProposal, 2> out;
+    const std::array<int, 2> refs = ReferenceIndexes(client);
+    std::vector<int> airTests; // free-field tests are never references
+    for (int i = 0; i < int(client.tests.size()); ++i)
+        if (!client.tests[std::size_t(i)].freeField)
+            airTests.push_back(i);
+    if (airTests.size() < 2)
+        return out;
+    const int last = airTests.back();
+    const int before = airTests[airTests.size() - 2];
+    for (int e = 0; e < 2; ++e) {
+        const int ref = refs[std::size_t(e)];
+        if (ref < 0 || before <= ref)
+            continue;
+        const ShiftTestInput& latest = client.tests[std::size_t(last)];
+        const ShiftTestInput& previous = client.tests[std::size_t(before)];
+        const EarLevels& reference = client.tests[std::size_t(ref)].air.ears[std::size_t(e)];
+        ReferenceProposal& proposal = out[std::size_t(e)];
+        if (shiftedIn(results, latest.key, e) && shiftedIn(results, previous.key, e)) {
+            proposal = {last, QStringLiteral("shift confirmed by a retest")};
+        } else if (betterThan(latest.air.ears[std::size_t(e)], reference) &&
+                   betterThan(previous.air.ears[std::size_t(e)], reference)) {
+            proposal = {last, QStringLiteral("thresholds persistently better than the reference")};
+        }
+    }
+    return out;
+}
+
 ActionOutcome EvaluateAndStoreClientShifts(TDM& dm, const QString& clientIdText,
                                            const Clock& clock) {
     const QString clientId = trimmedRight(clientIdText);
@@ -730,10 +789,18 @@ std::map<quint32, TestShiftSummary> ClientShiftSummaries(const QString& folder,
     ShiftQuery query;
     query.clientId = client.clientId;
     query.shiftsOnly = false;
-    for (StoredShift& row : ReadShifts(folder, query)) {
+    const std::vector<StoredShift> results = ReadShifts(folder, query);
+    for (const StoredShift& row : results) {
         const auto it = byKey.find({row.test.date, row.test.sequence});
         if (it != byKey.end())
-            out[it->second].results.push_back(std::move(row));
+            out[it->second].results.push_back(row);
+    }
+    const auto proposals = ProposeReferences(client, results);
+    for (int e = 0; e < 2; ++e) {
+        const ReferenceProposal& proposal = proposals[std::size_t(e)];
+        if (proposal.testIndex >= 0)
+            out[recnos[std::size_t(proposal.testIndex)]].proposedReason[std::size_t(e)] =
+                proposal.reason;
     }
     return out;
 }
@@ -749,6 +816,27 @@ QString ShiftIndicatorText(const TestShiftSummary& summary) {
     if (unknown)
         return QStringLiteral("?");
     return summary.reference[0] || summary.reference[1] ? QStringLiteral("Ref") : QString();
+}
+
+QString ShiftIndicatorCache::textFor(const DataTable& tests) {
+    const QString clientId = trimmedRight(tests.text(tf::ID));
+    if (clientId.trimmed().isEmpty())
+        return {};
+    auto found = byClient_.find(clientId);
+    if (found == byClient_.end()) {
+        if (byClient_.size() >= std::size_t(kClientsKept))
+            byClient_.clear();
+        std::map<quint32, QString> texts;
+        try {
+            for (const auto& [recno, summary] : ClientShiftSummaries(folder_, clientId))
+                texts[recno] = ShiftIndicatorText(summary);
+        } catch (const DataError&) {
+            // Shown blank: the grid must not fail over a result table it cannot read.
+        }
+        found = byClient_.emplace(clientId, std::move(texts)).first;
+    }
+    const auto text = found->second.find(tests.recNo());
+    return text == found->second.end() ? QString() : text->second;
 }
 
 QStringList ShiftSummaryLines(const TestShiftSummary& summary,
@@ -774,6 +862,14 @@ QStringList ShiftSummaryLines(const TestShiftSummary& summary,
         }
         if (!any && result.overall() == ShiftVerdict::NoShift)
             lines << QStringLiteral("No significant threshold shift (%1).").arg(caption);
+    }
+    for (int e = 0; e < 2; ++e) {
+        if (summary.proposedReason[std::size_t(e)].isEmpty())
+            continue;
+        lines << QStringLiteral("Proposed as the new reference of the %1 ear (%2): Make reference "
+                                "accepts it.")
+                     .arg(e == 0 ? QStringLiteral("left") : QStringLiteral("right"),
+                          summary.proposedReason[std::size_t(e)]);
     }
     return lines;
 }

@@ -103,6 +103,18 @@ std::vector<StoredShift> EvaluateClientShifts(const ShiftClientInput& client,
                                               const std::vector<ShiftRule>& rules,
                                               const QDate& today);
 
+// A revised reference proposed for one ear: the client's latest test, when it and the test
+// before it (both after the reference) shifted by a rule in use, so the shift is confirmed by a
+// retest; or when both are better than the reference by 5 dB or more on average at 2000, 3000
+// and 4000 Hz. Nothing is proposed for an ear (testIndex -1) otherwise.
+struct ReferenceProposal {
+    int testIndex = -1;
+    QString reason;
+};
+inline constexpr int kImprovementLimitDb = 5;
+std::array<ReferenceProposal, 2> ProposeReferences(const ShiftClientInput& client,
+                                                   const std::vector<StoredShift>& results);
+
 // Reads the client's tests, references and the rules in use, evaluates and replaces the
 // client's stored results. Failed when a shift table cannot be used (nothing half-written for
 // the test being evaluated).
@@ -142,6 +154,7 @@ TestKey TestKeyOfRow(DataTable& tests);
 struct TestShiftSummary {
     TestKey key;
     std::array<bool, 2> reference{}; // the test is the reference audiogram of that ear
+    std::array<QString, 2> proposedReason; // proposed as that ear's new reference, and why
     std::vector<StoredShift> results;
 };
 // The client's tests by record number in the test table, with their stored results. Throws
@@ -151,6 +164,21 @@ std::map<quint32, TestShiftSummary> ClientShiftSummaries(const QString& folder,
 // The grid's indicator: "Shift" when a rule in use found one, "?" when one could not be
 // evaluated, "Ref" for a reference audiogram, otherwise empty.
 QString ShiftIndicatorText(const TestShiftSummary& summary);
+// The indicator of any test row, for grids over the whole test table: each client's tests are
+// read once and kept until clear() (a grid clears it when its table changes).
+class ShiftIndicatorCache {
+public:
+    explicit ShiftIndicatorCache(QString folder) : folder_(std::move(folder)) {}
+    // The indicator of the test row `tests` stands on; empty when it cannot be read.
+    QString textFor(const DataTable& tests);
+    void clear() { byClient_.clear(); }
+
+private:
+    static constexpr int kClientsKept = 2000;
+    QString folder_;
+    std::map<QString, std::map<quint32, QString>> byClient_;
+};
+
 // The test page's lines: one per ear and rule with a shift or that could not be evaluated, or
 // a line saying there is none (or that this is the reference).
 QStringList ShiftSummaryLines(const TestShiftSummary& summary, const std::vector<ShiftRule>& rules);

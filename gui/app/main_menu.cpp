@@ -26,6 +26,7 @@ const std::vector<MainMenu>& MainMenuLayout() {
         {QStringLiteral("&Reports"),
          QKeySequence(QStringLiteral("Ctrl+R")),
          {item("List Clients", "ListClients"), item("List Tests", "ListTests"),
+          item("Threshold Shift Report", "ListShifts"),
           item("List Groups", "ListGroups", "", false, sep),
           item("List Paragraphs", "ListParagraphs")}},
         {QStringLiteral("&Utility"),

@@ -25,6 +25,9 @@ TableModel* BindBrowseGrid(DataGrid* grid, DataTable& table,
                 return QVariant(ShortDateText(settings, t.date(field)));
             };
         }
+        if (c.value)
+            column.value = c.value;
+        column.foreground = c.foreground;
         modelColumns.push_back(std::move(column));
         widths.push_back(c.width);
     }

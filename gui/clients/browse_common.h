@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -25,6 +28,9 @@ struct BrowseColumn {
     int width; // characters
     const char* title;
     bool date = false; // shown in the short date format
+    // A cell computed from the row instead of the field's text, and its text colour.
+    std::function<QVariant(const DataTable&)> value = {};
+    std::function<QColor(const DataTable&)> foreground = {};
 };
 
 // Binds a grid to a model over the table with these columns; the cell of `deletedField` turns

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -403,6 +404,19 @@ QWidget* DataEntryForm::buildHearingTestPage() {
     referenceButton->setObjectName(QStringLiteral("BtnReference"));
     referenceButton->setToolTip(
         QStringLiteral("Make this test the reference audiogram for threshold shifts"));
+    auto* referenceMenu = new QMenu(referenceButton);
+    const auto addReferenceAction = [referenceMenu](QAction*& action, const QString& text,
+                                                    const QString& name) {
+        action = referenceMenu->addAction(text);
+        action->setObjectName(name);
+    };
+    addReferenceAction(referenceBothEars, QStringLiteral("&Both ears"),
+                       QStringLiteral("ActReferenceBoth"));
+    addReferenceAction(referenceLeftEar, QStringLiteral("&Left ear"),
+                       QStringLiteral("ActReferenceLeft"));
+    addReferenceAction(referenceRightEar, QStringLiteral("&Right ear"),
+                       QStringLiteral("ActReferenceRight"));
+    referenceButton->setMenu(referenceMenu);
     shiftRow->addWidget(referenceButton, 0, Qt::AlignTop);
     details->addLayout(shiftRow);
     details->addStretch();

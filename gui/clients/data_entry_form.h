@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -87,7 +88,10 @@ struct DataEntryForm {
     // The selected test's threshold shifts against its reference, and the button that makes
     // it the reference.
     QLabel* shiftLine = nullptr;
-    QPushButton* referenceButton = nullptr;
+    QPushButton* referenceButton = nullptr; // its menu chooses the ears
+    QAction* referenceBothEars = nullptr;
+    QAction* referenceLeftEar = nullptr;
+    QAction* referenceRightEar = nullptr;
 
     // Under the pages: the buttons, or the print panel in their place while it is open.
     QFrame* buttonPanel = nullptr;

@@ -21,6 +21,7 @@
 #include "gui/data/form_helpers.h"
 #include "gui/reports/print_panel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -212,7 +213,11 @@ void TFrmDataIn::connectControls() {
     connect(f.edit, &QPushButton::clicked, this, &TFrmDataIn::BtnEditClick);
     connect(f.del, &QPushButton::clicked, this, &TFrmDataIn::BtnDelClick);
     connect(f.print, &QPushButton::clicked, this, &TFrmDataIn::BtnPrintClick);
-    connect(f.referenceButton, &QPushButton::clicked, this, &TFrmDataIn::BtnReferenceClick);
+    connect(f.referenceBothEars, &QAction::triggered, this, [this] { BtnReferenceClick(); });
+    connect(f.referenceLeftEar, &QAction::triggered, this,
+            [this] { BtnReferenceClick(Ear::Left); });
+    connect(f.referenceRightEar, &QAction::triggered, this,
+            [this] { BtnReferenceClick(Ear::Right); });
     connect(f.pages, &QTabWidget::currentChanged, this, &TFrmDataIn::pageChanged);
     connect(f.testPages, &QTabWidget::currentChanged, this, [](int index) {
         if (index >= 0)
@@ -557,18 +562,26 @@ void TFrmDataIn::showShifts() {
                                              : lines.join(u'\n'));
 }
 
-void TFrmDataIn::BtnReferenceClick() {
+void TFrmDataIn::BtnReferenceClick(std::optional<Ear> ear) {
     const auto it = testInView() ? shifts_.find(dm_.TableTest.recNo()) : shifts_.end();
     if (it == shifts_.end()) {
         prompter_.beep();
         prompter_.inform(QStringLiteral("No test selected"));
         return;
     }
-    if (!prompter_.confirm(QStringLiteral("Make this test the reference audiogram of both "
-                                          "ears?\nLater tests are evaluated against it."),
+    const QString ears = !ear                ? QStringLiteral("both ears")
+                         : *ear == Ear::Left ? QStringLiteral("the left ear")
+                                             : QStringLiteral("the right ear");
+    if (!prompter_.confirm(QStringLiteral("Make this test the reference audiogram of %1?\n"
+                                          "Later tests are evaluated against it.")
+                               .arg(ears),
                            PromptIcon::Question))
         return;
-    ShowOutcome(SetReference(dm_, it->second.key, std::nullopt, appClock()), prompter_);
+    // Accepting a proposal keeps its reason with the choice.
+    const auto& proposed = it->second.proposedReason;
+    const QString reason = ear ? proposed[std::size_t(*ear)]
+                               : (proposed[0] == proposed[1] ? proposed[0] : QString());
+    ShowOutcome(SetReference(dm_, it->second.key, ear, appClock(), reason), prompter_);
     refreshShifts();
     showShifts();
 }

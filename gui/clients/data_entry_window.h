@@ -40,7 +40,8 @@ public:
     void BtnSearchClick();
     void BtnTagClick();
     // Makes the selected test the reference audiogram of both ears.
-    void BtnReferenceClick();
+    // Makes the test in view the reference of one ear, or of both when `ear` is empty.
+    void BtnReferenceClick(std::optional<Ear> ear = std::nullopt);
     void closeTagPanel();
     // Order by an item of the order choice ("Name", "Status", ...).
     void setOrderChoice(const QString& choice);

@@ -33,11 +33,16 @@ namespace tf = fields::test;
 
 const QString kWindowKey = QStringLiteral("TeBrowse");
 
-const std::vector<BrowseColumn>& Columns() {
-    static const std::vector<BrowseColumn> columns = {
+std::vector<BrowseColumn> Columns(ShiftIndicatorCache& shifts) {
+    const auto shiftText = [&shifts](const DataTable& t) { return shifts.textFor(t); };
+    return {
         {tf::DATETEST, 10, "Test date", true},
         {QStringLiteral("surname"), 32, "Surname"},
         {tf::ABNORMAL, 1, "Abn"},
+        {QString(), 5, "Shift", false, [shiftText](const DataTable& t) { return QVariant(shiftText(t)); },
+         [shiftText](const DataTable& t) {
+             return shiftText(t) == QStringLiteral("Shift") ? colours::Red : QColor();
+         }},
         {tf::PER_LEFT, 5, "% L"},
         {tf::PER_RIGHT, 5, "% R"},
         {tf::BINAURAL, 5, "% Bin"},
@@ -46,14 +51,14 @@ const std::vector<BrowseColumn>& Columns() {
         {tf::AIRNORM_R, 1, "Right test"},
         {tf::AIR, 66, "AIR"},
     };
-    return columns;
 }
 
 } // namespace
 
 TFrmTeBrowse::TFrmTeBrowse(const EntryRequest& request, TDM& dm, Settings& settings,
                            Prompter& prompter, QWidget* parent)
-    : QDialog(parent), settings_(settings), dm_(dm), prompter_(prompter) {
+    : QDialog(parent), settings_(settings), dm_(dm), prompter_(prompter),
+      shifts_(settings.DataFolder) {
     setObjectName(QStringLiteral("FrmTeBrowse"));
     setWindowTitle(QStringLiteral("Browse Tests"));
     form_.build(this);
@@ -100,7 +105,8 @@ void TFrmTeBrowse::openTables() {
         // The name column looks each test's client up by its identifier.
         dm_.TableClient.setActiveTag(tags::client::ID);
     }
-    model_ = BindBrowseGrid(form_.grid, tests, Columns(), tf::DATETEST, settings_);
+    model_ = BindBrowseGrid(form_.grid, tests, Columns(shifts_), tf::DATETEST, settings_);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { shifts_.clear(); });
     form_.grid->verticalHeader()->setVisible(true);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/audiometry/shift_store.h"
 #include "core/clients/browse_rules.h"
 #include "core/data/record_action.h"
 #include "gui/clients/test_browse_form.h"
@@ -57,6 +58,7 @@ private:
     TestBrowseForm form_;
     PrintPanel* printPanel_ = nullptr;
     TableModel* model_ = nullptr;
+    ShiftIndicatorCache shifts_; // the Shift column's texts
     bool controlHeld_ = false;
     bool activated_ = false;
     bool closed_ = false;

@@ -17,6 +17,8 @@ target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/print_panel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/printer_choice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/report_output.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shift_list_form.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/shift_list_window.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_list_form.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_list_window.cpp
 )

@@ -270,3 +270,68 @@ TEST(ShiftStore, AShiftRowHeldElsewhereLeavesTheTestSavedAndSaysSo) {
         << saved.message.toStdString();
     EXPECT_EQ(r.dm.TableTest.recordCount(), 3u);
 }
+
+namespace {
+
+AirLevels levels(int left, int right = 10) {
+    AirLevels air;
+    for (int e = 0; e < 2; ++e) {
+        air.ears[std::size_t(e)].state.fill(EarLevels::State::Measured);
+        air.ears[std::size_t(e)].db.fill(std::int16_t(e == 0 ? left : right));
+    }
+    return air;
+}
+
+// A client whose left ear was tested at these levels, one test a year from 2020.
+ShiftClientInput history(std::initializer_list<int> leftLevels) {
+    ShiftClientInput client;
+    client.clientId = kId;
+    client.sex = Sex::Male;
+    int year = 2020;
+    for (int left : leftLevels) {
+        ShiftTestInput test;
+        test.key = {kId, QDate(year++, 6, 1), 1};
+        test.air = levels(left);
+        test.age = year - 1970;
+        client.tests.push_back(test);
+    }
+    return client;
+}
+
+} // namespace
+
+TEST(ShiftStore, RevisedReferenceIsProposedOnlyForConfirmedShiftsOrLastingImprovement) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int> left;
+        int proposedTest; // -1: none
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"shift confirmed by a retest", {10, 30, 30}, 2, "shift confirmed by a retest"},
+        {"one shift, not retested", {10, 10, 30}, -1, ""},
+        {"shift not confirmed", {10, 30, 10}, -1, ""},
+        {"better in both of the last two", {20, 15, 15}, 2,
+         "thresholds persistently better than the reference"},
+        {"better once only", {20, 20, 15}, -1, ""},
+        {"better by less than the limit", {20, 16, 16}, -1, ""},
+        {"only the reference and one test", {20, 10}, -1, ""},
+    };
+    const std::vector<ShiftRule> rules = RulesInUse(BuiltInShiftRules());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShiftClientInput client = history(c.left);
+        const auto results = EvaluateClientShifts(client, rules, QDate(2024, 1, 1));
+        const auto proposals = ProposeReferences(client, results);
+        EXPECT_EQ(proposals[0].testIndex, c.proposedTest);
+        EXPECT_EQ(proposals[0].reason, QString::fromLatin1(c.reason));
+        EXPECT_EQ(proposals[1].testIndex, -1); // the right ear never changed
+    }
+}
+
+TEST(ShiftStore, NoProposalWhileTheChosenReferenceIsOneOfTheLastTwo) {
+    ShiftClientInput client = history({10, 30, 30});
+    client.chosenReference[0] = client.tests[1].key;
+    const auto results = EvaluateClientShifts(client, RulesInUse(BuiltInShiftRules()), {});
+    EXPECT_EQ(ProposeReferences(client, results)[0].testIndex, -1);
+}

@@ -78,6 +78,7 @@ private slots:
             {QStringLiteral("&Reports"),
              {{"List Clients", "", false},
               {"List Tests", "", false},
+              {"Threshold Shift Report", "", false},
               {"List Groups", "", true},
               {"List Paragraphs", "", false}}},
             {QStringLiteral("&Utility"),

@@ -335,8 +335,16 @@ private slots:
             auto* grid = Child<DataGrid>(&window, "DBGridTest");
             QCOMPARE(grid->model()->rowCount(), static_cast<int>(testRecords()));
             QCOMPARE(grid->currentIndex().row(), grid->model()->rowCount() - 1);
-            QCOMPARE(grid->model()->headerData(9, Qt::Horizontal).toString(),
+            QCOMPARE(grid->model()->headerData(10, Qt::Horizontal).toString(),
                      QStringLiteral("AIR"));
+            // The shift indicator is the data entry grid's: every client's first test is its
+            // reference.
+            QCOMPARE(grid->model()->headerData(3, Qt::Horizontal).toString(),
+                     QStringLiteral("Shift"));
+            int references = 0;
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                references += grid->model()->index(row, 3).data().toString() == "Ref";
+            QCOMPARE(references, 60);
             // A client's test shows the client's name.
             const QString name =
                 grid->model()->index(grid->model()->rowCount() - 1, 1).data().toString();

@@ -13,6 +13,7 @@
 #include "gui/reports/print_panel.h"
 #include "tests/support/foreign_lock.h"
 
+#include <QAction>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -594,41 +595,78 @@ private slots:
         QCOMPARE(tests->model()->index(0, 1).data().toString(), QStringLiteral("Ref"));
 
         // Much worse hearing everywhere, typed and saved in the test window.
-        QTimer typist;
-        int saves = 0;
-        connect(&typist, &QTimer::timeout, this, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == window.get() || saves > 0)
-                return;
-            auto* save = modal->findChild<QPushButton*>(QStringLiteral("saveButton"));
-            if (!save)
-                return;
-            for (int slot = 1; slot <= kSlotCount; ++slot)
-                if (auto* box = modal->findChild<QLineEdit*>(QStringLiteral("airBox%1").arg(slot)))
-                    box->setText(QStringLiteral("70"));
-            ++saves;
-            save->click();
-        });
-        typist.start(20);
-        prompter.answer(PromptButton::Yes).answer(PromptButton::Yes);
-        window->BtnAddClick();
-        typist.stop();
-        QCOMPARE(saves, 1);
+        const auto addShiftedTest = [&] {
+            QTimer typist;
+            int saves = 0;
+            connect(&typist, &QTimer::timeout, this, [&] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (!modal || modal == window.get() || saves > 0)
+                    return;
+                auto* save = modal->findChild<QPushButton*>(QStringLiteral("saveButton"));
+                if (!save)
+                    return;
+                for (int slot = 1; slot <= kSlotCount; ++slot)
+                    if (auto* box =
+                            modal->findChild<QLineEdit*>(QStringLiteral("airBox%1").arg(slot)))
+                        box->setText(QStringLiteral("70"));
+                ++saves;
+                save->click();
+            });
+            typist.start(20);
+            prompter.answer(PromptButton::Yes).answer(PromptButton::Yes);
+            window->BtnAddClick();
+            typist.stop();
+            return saves;
+        };
+        QCOMPARE(addShiftedTest(), 1);
         QCOMPARE(tests->model()->rowCount(), before + 1);
         QCOMPARE(currentRow(tests), before);
         QCOMPARE(tests->model()->index(before, 1).data().toString(), QStringLiteral("Shift"));
         QVERIFY2(
             shiftLine->text().contains(QStringLiteral("Significant threshold shift, left ear")),
             qPrintable(shiftLine->text()));
+        QVERIFY(!shiftLine->text().contains(QStringLiteral("Proposed")));
 
+        // A retest that shifts again confirms it: the retest is proposed as the new reference.
+        QCOMPARE(addShiftedTest(), 1);
+        const int retest = before + 1;
+        QCOMPARE(currentRow(tests), retest);
+        QCOMPARE(tests->model()->index(retest, 1).data().toString(), QStringLiteral("Shift"));
+        for (const QString ear : {QStringLiteral("left"), QStringLiteral("right")})
+            QVERIFY2(shiftLine->text().contains(
+                         QStringLiteral("Proposed as the new reference of the %1 ear (shift "
+                                        "confirmed by a retest)")
+                             .arg(ear)),
+                     qPrintable(shiftLine->text()));
+
+        // Accepting it for the left ear only: the right ear keeps the first reference.
         prompter.clear();
         prompter.answer(PromptButton::Yes);
-        window->BtnReferenceClick();
+        child<QAction>(QStringLiteral("ActReferenceLeft"))->trigger();
+        QVERIFY2(prompter.lastText().contains(QStringLiteral("the left ear")),
+                 qPrintable(prompter.texts().join(u'|')));
+        QVERIFY2(shiftLine->text().contains(QStringLiteral("Reference audiogram of the left ear")),
+                 qPrintable(shiftLine->text()));
+        QCOMPARE(tests->model()->index(retest, 1).data().toString(), QStringLiteral("Ref"));
+        QCOMPARE(tests->model()->index(0, 1).data().toString(), QStringLiteral("Ref"));
+        auto history = ReferenceHistory(dir.path(), settings.CurrentClientId.trimmed());
+        QCOMPARE(history.size(), 1u);
+        QCOMPARE(history.back().ear, Ear::Left);
+        QCOMPARE(history.back().reason, QStringLiteral("shift confirmed by a retest"));
+
+        // Both ears on the first shifted test: nothing before it is judged, the retest no longer
+        // shifts against it.
+        tests->setCurrentIndex(tests->model()->index(before, 0));
+        prompter.clear();
+        prompter.answer(PromptButton::Yes);
+        child<QAction>(QStringLiteral("ActReferenceBoth"))->trigger();
         QCOMPARE(tests->model()->index(before, 1).data().toString(), QStringLiteral("Ref"));
         QVERIFY2(shiftLine->text().contains(QStringLiteral("Reference audiogram of both ears")),
                  qPrintable(shiftLine->text()));
         QCOMPARE(tests->model()->index(0, 1).data().toString(), QString());
-        QCOMPARE(ReferenceHistory(dir.path(), settings.CurrentClientId.trimmed()).size(), 2u);
+        QCOMPARE(tests->model()->index(retest, 1).data().toString(), QString());
+        history = ReferenceHistory(dir.path(), settings.CurrentClientId.trimmed());
+        QCOMPARE(history.size(), 3u); // every choice kept
     }
 
     void blankIdentifierGetsAUniqueOneWhenATestIsAdded() {

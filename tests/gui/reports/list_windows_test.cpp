@@ -1,3 +1,4 @@
+#include "core/audiometry/shift_store.h"
 #include "core/data/text_ops.h"
 #include "core/reports/list_csv.h"
 #include "core/reports/report_pdf.h"
@@ -6,6 +7,7 @@
 #include "gui/reports/client_list_window.h"
 #include "gui/reports/group_list_window.h"
 #include "gui/reports/paragraph_list_window.h"
+#include "gui/reports/shift_list_window.h"
 #include "gui/reports/test_list_window.h"
 #include "tests/core/data/data_fixture.h"
 #include "tests/core/reports/pdf_reading.h"
@@ -56,13 +58,14 @@ struct ListData : DataFolderFixture {
         t.setText(QStringLiteral("STATUS"), QString::fromLatin1(status));
         t.post();
     }
-    void test(const char* id, const QDate& date, const char* abnormal) {
+    void test(const char* id, const QDate& date, const char* abnormal,
+              const QString& air = QString(66, u'-')) {
         auto& t = dm->TableTest;
         t.append();
         t.setText(QStringLiteral("ID"), QString::fromLatin1(id));
         t.setDate(QStringLiteral("DATETEST"), date);
         t.setText(QStringLiteral("ABNORMAL"), QString::fromLatin1(abnormal));
-        t.setText(QStringLiteral("AIR"), QString(66, u'-'));
+        t.setText(QStringLiteral("AIR"), air);
         t.post();
     }
     QString path(const QString& name) const { return QDir(folder()).filePath(name); }
@@ -273,6 +276,43 @@ private slots:
             QVERIFY(child<QRadioButton>(window, "rbTestType0")->isChecked());
             TFrmGetComment::setListingPrinter({});
         }
+    }
+
+    void shiftReportListsEveryShiftedEar() {
+        ListData data;
+        // Clark's hearing fell by 30 dB at every frequency in both ears.
+        data.test("C3", QDate(2023, 1, 10), "N", QStringLiteral(" 10").repeated(22));
+        data.test("C3", QDate(2024, 1, 10), "Y", QStringLiteral(" 40").repeated(22));
+        EvaluateAllShifts(data.folder(), QDate(2024, 2, 1));
+
+        TFrmShiftLst window(*data.dm, data.settings, data.prompter);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Threshold Shift Report"));
+        QCOMPARE(child<QComboBox>(window, "cboGroup")->itemText(1), QStringLiteral("MINE"));
+        QVERIFY(child<QComboBox>(window, "cboRule")->count() > 3);
+
+        child<DateField>(window, "dtFrom")->setDate(QDate(2024, 5, 1));
+        child<DateField>(window, "dtTo")->setDate(QDate(2024, 1, 1));
+        child<QPushButton>(window, "btnStart")->click();
+        QCOMPARE(data.prompter.lastText(), QStringLiteral("The From date is after the To date."));
+
+        child<DateField>(window, "dtFrom")->clear();
+        const QString file = data.path(QStringLiteral("shifts.pdf"));
+        QString preset;
+        window.chooseSaveFile = [&](const ListWindowBase::SaveRequest& request) {
+            preset = request.presetPath;
+            return file;
+        };
+        choose(window, "rbOutput1");
+        child<QPushButton>(window, "btnStart")->click();
+        QCOMPARE(QFileInfo(preset).fileName(), QStringLiteral("Shifts.pdf"));
+        QCOMPARE(window.resultText(), QStringLiteral("2 shifted ears"));
+        const QString text = reporttest::pdfText(file).simplified();
+        for (const QString& wanted :
+             {QStringLiteral("Threshold Shift Report"), QStringLiteral("Clark, Zoë"),
+              QStringLiteral("Left"), QStringLiteral("Right"), QStringLiteral("10/01/2023"),
+              QStringLiteral("2 shifted ears in 1 client")})
+            QVERIFY2(text.contains(wanted), qPrintable(wanted + u'|' + text));
+        QVERIFY(!text.contains(QStringLiteral("Adams")));
     }
 };
 
