@@ -18,6 +18,9 @@ namespace zentora {
 namespace {
 
 constexpr qint64 kBlock = 1 << 20;
+// libzip's own default is the slowest level (9); 6 is zlib's and Info-ZIP's balance, and the
+// tables gain little from more.
+constexpr zip_uint32_t kDeflateLevel = 6;
 
 QString zipErrorText(zip_error_t* error) {
     return QString::fromLocal8Bit(zip_error_strerror(error));
@@ -161,7 +164,7 @@ void WriteZipArchive(const QString& path, const QString& folder, const QStringLi
             failWrite(archive, part, zipErrorText(zip_get_error(archive)));
         }
         const auto at = static_cast<zip_uint64_t>(index);
-        if (zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, 0) != 0 ||
+        if (zip_set_file_compression(archive, at, ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
             (!password.isEmpty() &&
              zip_file_set_encryption(archive, at, ZIP_EM_AES_256, secret.constData()) != 0))
             failWrite(archive, part, zipErrorText(zip_get_error(archive)));
