@@ -632,7 +632,7 @@ private slots:
         const int retest = before + 1;
         QCOMPARE(currentRow(tests), retest);
         QCOMPARE(tests->model()->index(retest, 1).data().toString(), QStringLiteral("Shift"));
-        for (const QString ear : {QStringLiteral("left"), QStringLiteral("right")})
+        for (const QString& ear : {QStringLiteral("left"), QStringLiteral("right")})
             QVERIFY2(shiftLine->text().contains(
                          QStringLiteral("Proposed as the new reference of the %1 ear (shift "
                                         "confirmed by a retest)")
@@ -645,9 +645,11 @@ private slots:
         child<QAction>(QStringLiteral("ActReferenceLeft"))->trigger();
         QVERIFY2(prompter.lastText().contains(QStringLiteral("the left ear")),
                  qPrintable(prompter.texts().join(u'|')));
-        QVERIFY2(shiftLine->text().contains(QStringLiteral("Reference audiogram of the left ear")),
-                 qPrintable(shiftLine->text()));
-        QCOMPARE(tests->model()->index(retest, 1).data().toString(), QStringLiteral("Ref"));
+        for (const QString& line : {QStringLiteral("Reference audiogram of the left ear"),
+                                    QStringLiteral("Significant threshold shift, right ear")})
+            QVERIFY2(shiftLine->text().contains(line), qPrintable(shiftLine->text()));
+        // The right ear's shift outweighs the reference mark.
+        QCOMPARE(tests->model()->index(retest, 1).data().toString(), QStringLiteral("Shift"));
         QCOMPARE(tests->model()->index(0, 1).data().toString(), QStringLiteral("Ref"));
         auto history = ReferenceHistory(dir.path(), settings.CurrentClientId.trimmed());
         QCOMPARE(history.size(), 1u);

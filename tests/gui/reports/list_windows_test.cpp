@@ -283,7 +283,9 @@ private slots:
         // Clark's hearing fell by 30 dB at every frequency in both ears.
         data.test("C3", QDate(2023, 1, 10), "N", QStringLiteral(" 10").repeated(22));
         data.test("C3", QDate(2024, 1, 10), "Y", QStringLiteral(" 40").repeated(22));
-        EvaluateAllShifts(data.folder(), QDate(2024, 2, 1));
+        const ShiftPassSummary pass = EvaluateAllShifts(data.folder(), QDate(2024, 2, 1));
+        QCOMPARE(pass.tests, 4);
+        QCOMPARE(pass.shifts, 1);
 
         TFrmShiftLst window(*data.dm, data.settings, data.prompter);
         QCOMPARE(window.windowTitle(), QStringLiteral("Threshold Shift Report"));
@@ -296,6 +298,7 @@ private slots:
         QCOMPARE(data.prompter.lastText(), QStringLiteral("The From date is after the To date."));
 
         child<DateField>(window, "dtFrom")->clear();
+        child<DateField>(window, "dtTo")->setDate(QDate(2024, 12, 31));
         const QString file = data.path(QStringLiteral("shifts.pdf"));
         QString preset;
         window.chooseSaveFile = [&](const ListWindowBase::SaveRequest& request) {
