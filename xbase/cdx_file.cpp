@@ -290,10 +290,6 @@ CdxTag& CdxFile::createTag(const CdxTagSpec& specEntry, CdxKeyList& keys,
     if (specEntry.unique)
         keys.keepFirstOfEqualKeys();
 
-    Guard g(*impl_, true);
-    CdxFileImpl& f = *impl_;
-    if (CdxTag* old = f.findLoaded(name))
-        f.removeTagLocked(*old);
     auto state = std::make_unique<CdxTagState>();
     state->name = name;
     state->expression = specEntry.expression;
@@ -305,13 +301,8 @@ CdxTag& CdxFile::createTag(const CdxTagSpec& specEntry, CdxKeyList& keys,
     state->options = static_cast<std::uint8_t>(
         kOptCompact | kOptCompound | (specEntry.unique ? kOptUnique : 0) |
         (specEntry.nullable ? kOptNullable : 0) | (specEntry.forExpression.empty() ? 0 : kOptFor));
-    state->header = f.appendPages(2);
-    state->root = f.build(*state, keys, progress);
-    f.writeTagHeader(*state);
-    f.insert(*f.directory->state_, cdxkey::character(name, kNameLength), state->header);
-    state->position = f.tags.size();
-    f.tags.emplace_back(new CdxTag(&f, std::move(state)));
-    return *f.tags.back();
+    Guard g(*impl_, true);
+    return impl_->addTag(std::move(state), keys, progress);
 }
 
 void CdxFile::removeTag(std::string_view name) {

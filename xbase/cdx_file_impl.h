@@ -102,14 +102,17 @@ struct CdxFileImpl {
     void writeAt(std::uint64_t offset, const void* buffer, std::size_t size);
 
     // Lock of the whole file around one operation; the outermost acquire syncs with other
-    // processes, the outermost release publishes this one's changes.
+    // processes, the first write under it bumps the change counter.
     void acquire(bool write);
     void release();
     void osLock(bool write);
     void osUnlock();
-    void publishChanges();
+    void announceChange();
     void refreshSize();
     void sync();
+    // After a failed change: the pages it appended cut off again (nothing points at them) and
+    // everything read again from the disk before the next use.
+    void forgetChange(std::uint64_t sizeBefore);
 
     void checkPointer(const CdxTagState& t, std::uint64_t offset, const char* what);
     void readTagHeader(CdxTagState& t);
@@ -180,6 +183,13 @@ struct CdxFileImpl {
     // Writes the keys as a fresh tree after the end of the file and returns its root.
     std::uint32_t build(const CdxTagState& t, const CdxKeyList& keys, const CdxProgress& progress);
     void removeTagLocked(CdxTag& tag);
+    // Adds the tag (replacing one of its name) in one step a failure or a crash cannot split.
+    CdxTag& addTag(std::unique_ptr<CdxTagState> state, const CdxKeyList& keys,
+                   const CdxProgress& progress);
+    std::uint32_t buildDirectory(const std::string& name, std::uint32_t header);
+    void freeTree(const CdxTagState& t, std::uint32_t root);
+    void freeTagPages(const CdxTagState& t);
+    void adoptTag(std::unique_ptr<CdxTagState> state);
 };
 
 namespace cdx {

@@ -37,6 +37,8 @@ void CdxFileImpl::readAt(std::uint64_t offset, void* buffer, std::size_t size) c
 void CdxFileImpl::writeAt(std::uint64_t offset, const void* buffer, std::size_t size) {
     if (readOnly)
         throw Error("index " + fileName + " is open read-only");
+    if (!dirty)
+        announceChange();
     file.writeAt(offset, buffer, size);
     fileSize = std::max<std::uint64_t>(fileSize, offset + size);
     dirty = true;
@@ -81,25 +83,20 @@ void CdxFileImpl::acquire(bool write) {
 void CdxFileImpl::release() {
     if (--lockDepth > 0)
         return;
-    try {
-        publishChanges();
-    } catch (...) {
-        dirty = false;
-        osUnlock();
-        throw;
-    }
     dirty = false;
     osUnlock();
 }
 
-// Bumps the change counter so other processes drop what they cached.
-void CdxFileImpl::publishChanges() {
-    if (!dirty || !lockWrite)
-        return;
+// Bumps the change counter before the first change of an operation, so other processes drop
+// what they cached even when this one dies half-way.
+void CdxFileImpl::announceChange() {
+    dirty = true;
     ++counter;
     unsigned char b[4];
     put32(b, counter);
-    writeAt(8, b, 4);
+    file.writeAt(8, b, 4);
+    fileSize = std::max<std::uint64_t>(fileSize, 12);
+    ++generation;
 }
 
 void CdxFileImpl::refreshSize() {
@@ -127,6 +124,19 @@ void CdxFileImpl::sync() {
     ++generation;
     loadTags();
     loaded = true;
+}
+
+void CdxFileImpl::forgetChange(std::uint64_t sizeBefore) {
+    try {
+        if (file.size() > sizeBefore)
+            file.truncate(sizeBefore);
+    } catch (const Error&) {
+        // the pages stay unused at the end of the file
+    }
+    cache.clear();
+    leafCounts.clear();
+    loaded = false;
+    ++generation;
 }
 
 // --- headers ---------------------------------------------------------------------------------

@@ -273,22 +273,92 @@ std::uint32_t CdxFileImpl::build(const CdxTagState& t, const CdxKeyList& keys,
     return root;
 }
 
-// --- removing a tag --------------------------------------------------------------------------
+// --- adding and removing tags ----------------------------------------------------------------
+
+// The new tree, its header and a new tag list all go past the end of the file, where nothing
+// points yet; one write of the tag list's root pointer then puts them in use. A failure or a
+// crash before that write leaves the index as it was.
+CdxTag& CdxFileImpl::addTag(std::unique_ptr<CdxTagState> state, const CdxKeyList& keys,
+                            const CdxProgress& progress) {
+    CdxTagState& dir = *directory->state_;
+    const std::uint64_t sizeBefore = fileSize;
+    const std::uint32_t oldDirectory = dir.root;
+    try {
+        state->header = appendPages(2);
+        state->root = build(*state, keys, progress);
+        writeTagHeader(*state);
+        const std::uint32_t newDirectory = buildDirectory(state->name, state->header);
+        dir.root = newDirectory;
+        writeRootPointer(dir);
+    } catch (...) {
+        dir.root = oldDirectory;
+        forgetChange(sizeBefore);
+        throw;
+    }
+    CdxTag* old = findLoaded(state->name);
+    const CdxTagState oldState = old ? *old->state_ : CdxTagState{};
+    adoptTag(std::move(state));
+    try {
+        freeTree(dir, oldDirectory);
+        if (old)
+            freeTagPages(oldState);
+    } catch (const Error&) {
+        forgetChange(fileSize); // pages not yet on the free list stay unused
+    }
+    return *tags.back();
+}
+
+// The tag list with `name` pointing at `header`, as a fresh tree after the end of the file.
+std::uint32_t CdxFileImpl::buildDirectory(const std::string& name, std::uint32_t header) {
+    const CdxTagState& dir = *directory->state_;
+    CdxKeyList keys(dir.keyLength);
+    for (const CdxEntry& e : walk(dir))
+        if (upperName(e.key) != name)
+            keys.add(e.key, e.recno);
+    keys.add(cdxkey::character(name, dir.keyLength), header);
+    keys.sort(false);
+    return build(dir, keys, {});
+}
+
+// The tag takes the place of one of its name (marked removed) at the end of the tag list.
+void CdxFileImpl::adoptTag(std::unique_ptr<CdxTagState> state) {
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        if ((*it)->state_->name == state->name) {
+            (*it)->state_->removed = true;
+            dropped.push_back(std::move(*it));
+            tags.erase(it);
+            break;
+        }
+    state->position = tags.size();
+    tags.emplace_back(new CdxTag(this, std::move(state)));
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        tags[i]->state_->position = i;
+}
+
+// Puts a tree no longer in use on the free list; a damaged tree's pages are left where they
+// are.
+void CdxFileImpl::freeTree(const CdxTagState& t, std::uint32_t root) {
+    std::vector<std::uint32_t> nodes;
+    try {
+        collectNodes(t, root, 0, nodes);
+    } catch (const CdxDamaged&) {
+        nodes.clear();
+    }
+    for (std::uint32_t offset : nodes)
+        freePage(offset);
+}
+
+void CdxFileImpl::freeTagPages(const CdxTagState& t) {
+    freeTree(t, t.root);
+    freePage(t.header);
+    freePage(t.header + kPage);
+}
 
 void CdxFileImpl::removeTagLocked(CdxTag& tag) {
     CdxTagState& t = *tag.state_;
     CdxTagState& dir = *directory->state_;
     remove(dir, cdxkey::character(t.name, kNameLength), t.header);
-    std::vector<std::uint32_t> nodes;
-    try {
-        collectNodes(t, t.root, 0, nodes);
-    } catch (const CdxDamaged&) {
-        nodes.clear(); // a damaged tree's pages are left where they are
-    }
-    for (std::uint32_t offset : nodes)
-        freePage(offset);
-    freePage(t.header);
-    freePage(t.header + kPage);
+    freeTagPages(t);
     t.removed = true;
     for (auto it = tags.begin(); it != tags.end(); ++it)
         if (it->get() == &tag) {
