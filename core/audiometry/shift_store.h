@@ -153,7 +153,7 @@ TestKey TestKeyOfRow(DataTable& tests);
 
 struct TestShiftSummary {
     TestKey key;
-    std::array<bool, 2> reference{}; // the test is the reference audiogram of that ear
+    std::array<bool, 2> reference{};       // the test is the reference audiogram of that ear
     std::array<QString, 2> proposedReason; // proposed as that ear's new reference, and why
     std::vector<StoredShift> results;
 };

@@ -579,8 +579,8 @@ void TFrmDataIn::BtnReferenceClick(std::optional<Ear> ear) {
         return;
     // Accepting a proposal keeps its reason with the choice.
     const auto& proposed = it->second.proposedReason;
-    const QString reason = ear ? proposed[std::size_t(*ear)]
-                               : (proposed[0] == proposed[1] ? proposed[0] : QString());
+    const QString reason =
+        ear ? proposed[std::size_t(*ear)] : (proposed[0] == proposed[1] ? proposed[0] : QString());
     ShowOutcome(SetReference(dm_, it->second.key, ear, appClock(), reason), prompter_);
     refreshShifts();
     showShifts();

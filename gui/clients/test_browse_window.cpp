@@ -39,7 +39,8 @@ std::vector<BrowseColumn> Columns(ShiftIndicatorCache& shifts) {
         {tf::DATETEST, 10, "Test date", true},
         {QStringLiteral("surname"), 32, "Surname"},
         {tf::ABNORMAL, 1, "Abn"},
-        {QString(), 5, "Shift", false, [shiftText](const DataTable& t) { return QVariant(shiftText(t)); },
+        {QString(), 5, "Shift", false,
+         [shiftText](const DataTable& t) { return QVariant(shiftText(t)); },
          [shiftText](const DataTable& t) {
              return shiftText(t) == QStringLiteral("Shift") ? colours::Red : QColor();
          }},

@@ -42,8 +42,8 @@ void TFrmShiftLst::fillLists() {
     form_.cboRule->addItem(QStringLiteral("All rules in use"));
     try {
         for (const ShiftRule& rule : ReadShiftRules(settings_.DataFolder))
-            form_.cboRule->addItem(rule.caption + (rule.inUse ? QString()
-                                                              : QStringLiteral(" (not in use)")),
+            form_.cboRule->addItem(rule.caption +
+                                       (rule.inUse ? QString() : QStringLiteral(" (not in use)")),
                                    rule.name);
     } catch (const DataError& e) {
         showResult(e.message());
@@ -56,8 +56,8 @@ void TFrmShiftLst::fillLists() {
 
 ShiftReportSelection TFrmShiftLst::selection() const {
     ShiftReportSelection s;
-    s.rule = form_.cboRule->currentIndex() <= 0 ? QString()
-                                                 : form_.cboRule->currentData().toString();
+    s.rule =
+        form_.cboRule->currentIndex() <= 0 ? QString() : form_.cboRule->currentData().toString();
     s.group = chosenValue(form_.cboGroup);
     s.site = chosenValue(form_.cboSite);
     s.from = form_.dtFrom->date();

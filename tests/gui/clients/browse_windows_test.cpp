@@ -343,7 +343,8 @@ private slots:
                      QStringLiteral("Shift"));
             int references = 0;
             for (int row = 0; row < grid->model()->rowCount(); ++row)
-                references += grid->model()->index(row, 3).data().toString() == QStringLiteral("Ref");
+                references +=
+                    grid->model()->index(row, 3).data().toString() == QStringLiteral("Ref");
             QCOMPARE(references, 60);
             // A client's test shows the client's name.
             const QString name =

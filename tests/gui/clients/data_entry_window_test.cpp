@@ -13,8 +13,8 @@
 #include "gui/reports/print_panel.h"
 #include "tests/support/foreign_lock.h"
 
-#include <QAction>
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
