@@ -1,3 +1,4 @@
+#include "cli/headless_app.h"
 #include "cli/command.h"
 
 #include "core/app/prompter.h"
@@ -35,23 +36,6 @@ const char* const kUsage =
     "           [--date FROM:TO]\n"
     "  dates are YYYY-MM-DD";
 
-// The keyword criterion reads rich text, which needs a GUI application; none is shown.
-class HeadlessApp {
-public:
-    HeadlessApp() {
-        if (QGuiApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[11] = "zentoractl";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
 
 struct CliError {
     std::string message;

@@ -1,3 +1,4 @@
+#include "cli/headless_app.h"
 #include "cli/command.h"
 
 #include "core/app/settings.h"
@@ -32,23 +33,6 @@ using namespace zentora;
 const char* const kUsage = "report audiogram|loss|card DIR --client ID [--test RECNO] [--double] "
                            "[--bone] --pdf OUT.pdf [--password P]";
 
-// The reports paint text, so they need a GUI application; without a display it runs offscreen.
-class HeadlessApp {
-public:
-    HeadlessApp() {
-        if (QGuiApplication::instance())
-            return;
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[11] = "zentoractl";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
 
 QString resolveFile(const QString& folder, const QString& name) {
     const QDir dir(folder);

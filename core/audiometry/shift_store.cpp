@@ -482,16 +482,7 @@ ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear,
 // ---- evaluation
 
 ShiftVerdict StoredShift::overall() const {
-    for (const auto& e : ears)
-        if (e.verdict == ShiftVerdict::Shift)
-            return ShiftVerdict::Shift;
-    for (const auto& e : ears)
-        if (e.verdict == ShiftVerdict::CannotEvaluate)
-            return ShiftVerdict::CannotEvaluate;
-    for (const auto& e : ears)
-        if (e.verdict == ShiftVerdict::NoShift)
-            return ShiftVerdict::NoShift;
-    return ShiftVerdict::NotApplied;
+    return CombinedVerdict(ears[0].verdict, ears[1].verdict);
 }
 
 std::array<int, 2> ReferenceIndexes(const ShiftClientInput& client) {

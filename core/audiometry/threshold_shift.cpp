@@ -401,17 +401,16 @@ AirLevels AirLevelsOfField(const QString& airField) {
     return levels;
 }
 
-ShiftVerdict ShiftResult::overall() const {
-    for (const auto& e : ears)
-        if (e.verdict == ShiftVerdict::Shift)
-            return ShiftVerdict::Shift;
-    for (const auto& e : ears)
-        if (e.verdict == ShiftVerdict::CannotEvaluate)
-            return ShiftVerdict::CannotEvaluate;
-    for (const auto& e : ears)
-        if (e.verdict == ShiftVerdict::NoShift)
-            return ShiftVerdict::NoShift;
+ShiftVerdict CombinedVerdict(ShiftVerdict left, ShiftVerdict right) {
+    for (ShiftVerdict wanted :
+         {ShiftVerdict::Shift, ShiftVerdict::CannotEvaluate, ShiftVerdict::NoShift})
+        if (left == wanted || right == wanted)
+            return wanted;
     return ShiftVerdict::NotApplied;
+}
+
+ShiftVerdict ShiftResult::overall() const {
+    return CombinedVerdict(ears[0].verdict, ears[1].verdict);
 }
 
 ShiftResult EvaluateShift(const std::array<const EarLevels*, 2>& referenceEars,

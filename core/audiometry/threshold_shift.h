@@ -150,6 +150,10 @@ struct EarShift {
     ShiftGap gap; // why the ear cannot be evaluated
 };
 
+// Both ears' verdicts as one: a shift in either ear, else cannot-evaluate in either, else no
+// shift in either.
+ShiftVerdict CombinedVerdict(ShiftVerdict left, ShiftVerdict right);
+
 struct ShiftResult {
     std::array<EarShift, 2> ears;          // indexed by Ear
     bool ageCorrected = false;             // the rule asked for age correction and it was applied
