@@ -1,5 +1,5 @@
-#include "cli/headless_app.h"
 #include "cli/command.h"
+#include "cli/headless_app.h"
 
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
@@ -35,7 +35,6 @@ const char* const kUsage =
     "           [--result abnormal|normal | --keyword WORD | --status CODE | --binaural LO:HI]\n"
     "           [--date FROM:TO]\n"
     "  dates are YYYY-MM-DD";
-
 
 struct CliError {
     std::string message;

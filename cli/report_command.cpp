@@ -1,5 +1,5 @@
-#include "cli/headless_app.h"
 #include "cli/command.h"
+#include "cli/headless_app.h"
 
 #include "core/app/settings.h"
 #include "core/audiometry/test_row.h"
@@ -32,7 +32,6 @@ using namespace zentora;
 
 const char* const kUsage = "report audiogram|loss|card DIR --client ID [--test RECNO] [--double] "
                            "[--bone] --pdf OUT.pdf [--password P]";
-
 
 QString resolveFile(const QString& folder, const QString& name) {
     const QDir dir(folder);

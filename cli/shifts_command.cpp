@@ -1,5 +1,5 @@
-#include "cli/headless_app.h"
 #include "cli/command.h"
+#include "cli/headless_app.h"
 
 #include "core/app/clock.h"
 #include "core/app/settings.h"
@@ -131,7 +131,6 @@ void printCsv(std::ostream& out, const ShiftReportData& data) {
         out << cells.join(u',').toStdString() << "\r\n";
     }
 }
-
 
 QString resolveFile(const QString& folder, const QString& name) {
     return ResolveDataFile(folder, name);

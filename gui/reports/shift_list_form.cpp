@@ -16,22 +16,18 @@ namespace {
 
 QComboBox* shownCombo(const QString& title, const char* boxName, const char* comboName,
                       QWidget* host, QVBoxLayout* column) {
-    QGroupBox* box = ValueBox(title, boxName, host);
+    QComboBox* combo = nullptr;
+    QGroupBox* box = ComboValueBox(title, boxName, combo, comboName, host);
     box->setVisible(true);
     column->addWidget(box);
-    return BoxCombo(box, comboName);
+    return combo;
 }
 
 } // namespace
 
 void ShiftListForm::build(QWidget* host) {
     auto* layout = new QVBoxLayout(host);
-    lblHeading = new QLabel(QStringLiteral("Threshold Shift Report"), host);
-    lblHeading->setObjectName(QStringLiteral("lblHeading"));
-    QFont font = lblHeading->font();
-    font.setPointSizeF(font.pointSizeF() + 4);
-    font.setBold(true);
-    lblHeading->setFont(font);
+    lblHeading = ListHeading(QStringLiteral("Threshold Shift Report"), host);
     layout->addWidget(lblHeading);
 
     auto* row = new QHBoxLayout;
@@ -48,10 +44,9 @@ void ShiftListForm::build(QWidget* host) {
 
     auto* right = new QVBoxLayout;
     output = new QButtonGroup(host);
-    right->addWidget(RadioGroup(
-        QStringLiteral(" Ouput "),
-        {QStringLiteral("Screen"), QStringLiteral("pdf File"), QStringLiteral("Printer")},
-        QStringLiteral("Output"), output, host));
+    right->addWidget(OutputChoices(
+        {QStringLiteral("Screen"), QStringLiteral("pdf File"), QStringLiteral("Printer")}, output,
+        host));
     right->addStretch();
     row->addLayout(right, 1);
     layout->addLayout(row, 1);
