@@ -3,15 +3,20 @@
 #include "core/app/clock.h"
 #include "core/data/data_module.h"
 
+#include "core/data/code_page.h"
+
 #include "xbase/error.h"
 #include "xbase/table.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <tuple>
 
 namespace zentora {
@@ -98,7 +103,7 @@ bool fileExists(const QString& folder, const QString& name) {
     return QFileInfo::exists(ResolveDataFile(folder, name));
 }
 
-void createTableFile(const QString& folder, const TableSpec& specEntry) {
+void createTableAt(const QString& path, const TableSpec& specEntry) {
     std::vector<xbase::FieldDef> defs;
     for (const auto& f : specEntry.fields) {
         xbase::FieldDef def;
@@ -109,10 +114,13 @@ void createTableFile(const QString& folder, const TableSpec& specEntry) {
         defs.push_back(def);
     }
     try {
-        xbase::createTable(ResolveDataFile(folder, specEntry.fileName).toStdString(), defs);
+        xbase::createTable(path.toStdString(), defs);
     } catch (const xbase::Error& e) {
         throw DataError(QString::fromStdString(e.what()));
     }
+}
+void createTableFile(const QString& folder, const TableSpec& specEntry) {
+    createTableAt(ResolveDataFile(folder, specEntry.fileName), specEntry);
 }
 
 void buildTags(const QString& folder, const TableSpec& specEntry) {
@@ -127,14 +135,15 @@ void buildTags(const QString& folder, const TableSpec& specEntry) {
 
 // Opens a shift table shared on its first tag; an index that a restore or an older copy left
 // out is built first (which needs the table to itself for a moment).
-void openShiftTable(DataTable& table, const QString& folder, bool fullCommit) {
+void openShiftTable(DataTable& table, const QString& folder, bool fullCommit,
+                    DataTable::Access access = DataTable::Access::Shared) {
     const TableSpec& specEntry = table.specEntry();
     if (!fileExists(folder, specEntry.fileName))
         CreateShiftTables(folder);
     if (!specEntry.indexFile.isEmpty() && !fileExists(folder, specEntry.indexFile))
         buildTags(folder, specEntry);
     table.setFolder(folder);
-    table.setAccess(DataTable::Access::Shared);
+    table.setAccess(access);
     table.setFullCommit(fullCommit);
     table.open();
     if (!specEntry.tags.empty())
@@ -324,6 +333,127 @@ void storeClientRows(DataTable& shifts, const QString& clientId,
         shifts.deleteRecord();
     }
 }
+
+// The whole register's results written afresh: rows go to a new file beside the result table
+// while the pass holds that table exclusively, then the new file takes its place and the
+// index is built in one go. Row-by-row replacement under shared locks costs a lock and a write
+// per row, which over millions of rows takes minutes.
+class FreshShiftTable {
+public:
+    // Nothing when another workstation has the result table open.
+    static std::unique_ptr<FreshShiftTable> tryStart(const QString& folder) {
+        auto fresh = std::unique_ptr<FreshShiftTable>(new FreshShiftTable(folder));
+        try {
+            openShiftTable(fresh->held_, folder, false, DataTable::Access::Exclusive);
+        } catch (const DataError&) {
+            return nullptr;
+        }
+        fresh->start();
+        return fresh;
+    }
+
+    FreshShiftTable(const FreshShiftTable&) = delete;
+    FreshShiftTable& operator=(const FreshShiftTable&) = delete;
+    ~FreshShiftTable() {
+        if (!installed_ && !newPath_.isEmpty()) {
+            table_.reset();
+            QFile::remove(newPath_);
+        }
+    }
+
+    void add(const std::vector<StoredShift>& rows) {
+        try {
+            for (const StoredShift& row : rows)
+                write(row);
+        } catch (const xbase::Error& e) {
+            throw DataError(QString::fromStdString(e.what()));
+        }
+    }
+
+    // Puts the new rows in place of the old ones and builds their index.
+    void install() {
+        try {
+            table_->flush();
+            table_.reset();
+        } catch (const xbase::Error& e) {
+            throw DataError(QString::fromStdString(e.what()));
+        }
+        const TableSpec& shape = held_.specEntry();
+        const QString path = held_.filePath();
+        const QString index = ResolveDataFile(folder_, shape.indexFile);
+        held_.close();
+        if (std::rename(QFile::encodeName(newPath_).constData(),
+                        QFile::encodeName(path).constData()) != 0)
+            throw DataError(QStringLiteral("%1 could not be replaced.").arg(path));
+        installed_ = true;
+        // A table without its index file gets one built when it is next opened, should this
+        // stop half-way.
+        QFile::remove(index);
+        buildTags(folder_, shape);
+    }
+
+private:
+    explicit FreshShiftTable(QString folder)
+        : folder_(std::move(folder)), held_(TableId::Shift, QStringLiteral("shifts held")) {}
+
+    void start() {
+        newPath_ = held_.filePath() + QStringLiteral(".new");
+        QFile::remove(newPath_); // left by a pass that was cut off
+        createTableAt(newPath_, held_.specEntry());
+        try {
+            xbase::OpenOptions options;
+            options.exclusive = true;
+            table_ = std::make_unique<xbase::Table>(newPath_.toStdString(), options);
+            for (const QString& name :
+                 {sf::ID, sf::DATETEST, sf::TESTSEQ, sf::RULE, sf::AGECORR, sf::VERDICT_L,
+                  sf::VERDICT_R, sf::REFDATE_L, sf::REFDATE_R, sf::SHIFTS_L, sf::SHIFTS_R,
+                  sf::FINDING_L, sf::FINDING_R, sf::EVALUATED})
+                fields_.push_back(table_->requireField(name.toStdString()));
+        } catch (const xbase::Error& e) {
+            throw DataError(QString::fromStdString(e.what()));
+        }
+    }
+
+    void text(int field, const QString& value) {
+        const std::size_t i = fields_[std::size_t(field)];
+        std::string data = toWindows1252(value);
+        data.resize(table_->fields()[i].length, ' ');
+        table_->setText(i, data);
+    }
+    void date(int field, const QDate& value) {
+        table_->setDate(fields_[std::size_t(field)],
+                        value.isValid() ? std::int32_t(value.toJulianDay()) : 0);
+    }
+
+    // The fields in the order `start` found them.
+    void write(const StoredShift& row) {
+        table_->appendBlank();
+        const auto& l = row.ears[0];
+        const auto& r = row.ears[1];
+        text(0, row.test.clientId);
+        date(1, row.test.date);
+        table_->setNumber(fields_[2], row.test.sequence);
+        text(3, row.rule);
+        text(4, yesNo(row.ageCorrected));
+        text(5, verdictLetter(l.verdict));
+        text(6, verdictLetter(r.verdict));
+        date(7, l.referenceDate);
+        date(8, r.referenceDate);
+        text(9, l.shifts);
+        text(10, r.shifts);
+        text(11, l.finding.left(50));
+        text(12, r.finding.left(50));
+        date(13, row.evaluated);
+        table_->post();
+    }
+
+    QString folder_;
+    DataTable held_; // keeps other workstations out of the result table meanwhile
+    QString newPath_;
+    std::unique_ptr<xbase::Table> table_;
+    std::vector<std::size_t> fields_;
+    bool installed_ = false;
+};
 
 } // namespace
 
@@ -665,8 +795,11 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
         readChoices(refs, chosen);
     }
 
+    // Row by row under shared locks only while another workstation has the results open.
+    std::unique_ptr<FreshShiftTable> fresh = FreshShiftTable::tryStart(folder);
     DataTable shifts(TableId::Shift, QStringLiteral("shifts"));
-    openShiftTable(shifts, folder, false);
+    if (!fresh)
+        openShiftTable(shifts, folder, false);
     DataTable tests(TableId::Test, QStringLiteral("shift tests"));
     openTests(tests, folder);
     const qint64 total = tests.recordCount();
@@ -680,7 +813,10 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
         client.sex = sexes.value(client.clientId, Sex::Unknown);
         client.chosenReference = chosen.value(client.clientId);
         const std::vector<StoredShift> rows = EvaluateClientShifts(client, rules, today);
-        storeClientRows(shifts, client.clientId, rows);
+        if (fresh)
+            fresh->add(rows);
+        else
+            storeClientRows(shifts, client.clientId, rows);
         ++summary.clients;
         summary.results += int(rows.size());
         for (const auto& row : rows)
@@ -704,7 +840,10 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
             progress(done, total);
     }
     finishClient();
-    shifts.commit();
+    if (fresh)
+        fresh->install();
+    else
+        shifts.commit();
     if (progress)
         progress(total, total);
     return summary;

@@ -10,8 +10,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace zentora;
 using testsupport::ForeignLock;
@@ -202,43 +205,63 @@ TEST(ShiftStore, TwoTestsOnOneDateAreToldApart) {
     EXPECT_EQ(leftVerdict(r.shiftsOf(kSecond, 2), kAsNzsRule), ShiftVerdict::NoShift);
 }
 
+// The pass writes the results afresh while it can hold them alone, and row by row while
+// another workstation has them open; both give what the saves stored.
 TEST(ShiftStore, OnePassGivesWhatTheSavesStored) {
-    Register r;
-    r.useRules({kOshaStsRule, kAsNzsRule}, true);
-    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
-    ASSERT_TRUE(r.saveTest(kSecond, 25).isDone());
-    ASSERT_TRUE(r.saveTest(kThird, 10, {{4000, kNoResponse}}).isDone());
-    ShiftQuery all;
-    all.shiftsOnly = false;
-    const auto saved = ReadShifts(r.folder(), all);
-    ASSERT_EQ(saved.size(), 4u);
-    EXPECT_TRUE(saved[0].ageCorrected);
+    for (const bool heldElsewhere : {false, true}) {
+        SCOPED_TRACE(heldElsewhere ? "results open elsewhere" : "results held alone");
+        Register r;
+        r.useRules({kOshaStsRule, kAsNzsRule}, true);
+        ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+        ASSERT_TRUE(r.saveTest(kSecond, 25).isDone());
+        ASSERT_TRUE(r.saveTest(kThird, 10, {{4000, kNoResponse}}).isDone());
+        ShiftQuery all;
+        all.shiftsOnly = false;
+        const auto saved = ReadShifts(r.folder(), all);
+        ASSERT_EQ(saved.size(), 4u);
+        EXPECT_TRUE(saved[0].ageCorrected);
 
-    const ShiftPassSummary summary = EvaluateAllShifts(r.folder(), r.clock.today());
-    EXPECT_EQ(summary.clients, 1);
-    EXPECT_EQ(summary.tests, 3);
-    EXPECT_EQ(summary.results, 4);
-    const auto again = ReadShifts(r.folder(), all);
-    ASSERT_EQ(again.size(), saved.size());
-    for (std::size_t i = 0; i < again.size(); ++i) {
-        EXPECT_EQ(again[i].test, saved[i].test);
-        EXPECT_EQ(again[i].rule, saved[i].rule);
-        for (int e = 0; e < 2; ++e) {
-            EXPECT_EQ(again[i].ears[e].verdict, saved[i].ears[e].verdict);
-            EXPECT_EQ(again[i].ears[e].shifts, saved[i].ears[e].shifts);
+        // Another workstation's window reading the results (its own open of the file).
+        std::optional<DataTable> other;
+        if (heldElsewhere) {
+            other.emplace(TableId::Shift, QStringLiteral("elsewhere"));
+            other->setFolder(r.folder());
+            other->open();
         }
-    }
-    DataTable shifts(TableId::Shift, QStringLiteral("check"));
-    shifts.setFolder(r.folder());
-    shifts.open();
-    EXPECT_EQ(shifts.recordCount(), 4u) << "results are written over, not piled up";
+        const ShiftPassSummary summary = EvaluateAllShifts(r.folder(), r.clock.today());
+        other.reset();
+        EXPECT_EQ(summary.clients, 1);
+        EXPECT_EQ(summary.tests, 3);
+        EXPECT_EQ(summary.results, 4);
+        const auto again = ReadShifts(r.folder(), all);
+        ASSERT_EQ(again.size(), saved.size());
+        for (std::size_t i = 0; i < again.size(); ++i) {
+            EXPECT_EQ(again[i].test, saved[i].test);
+            EXPECT_EQ(again[i].rule, saved[i].rule);
+            EXPECT_EQ(again[i].ageCorrected, saved[i].ageCorrected);
+            for (int e = 0; e < 2; ++e) {
+                EXPECT_EQ(again[i].ears[e].verdict, saved[i].ears[e].verdict);
+                EXPECT_EQ(again[i].ears[e].shifts, saved[i].ears[e].shifts);
+                EXPECT_EQ(again[i].ears[e].finding, saved[i].ears[e].finding);
+                EXPECT_EQ(again[i].ears[e].referenceDate, saved[i].ears[e].referenceDate);
+            }
+        }
+        DataTable shifts(TableId::Shift, QStringLiteral("check"));
+        shifts.setFolder(r.folder());
+        shifts.open();
+        EXPECT_EQ(shifts.recordCount(), 4u) << "results are written over, not piled up";
+        EXPECT_TRUE(shifts.checkIndex().isEmpty()) << shifts.checkIndex().join(u'\n').toStdString();
+        shifts.close();
+        EXPECT_FALSE(QFileInfo::exists(r.folder() + QStringLiteral("/Z_SHIFT.DBF.new")));
 
-    ShiftQuery flagged;
-    flagged.rule = QStringLiteral("as/nzs1269.4");
-    flagged.from = kThird;
-    EXPECT_TRUE(ReadShifts(r.folder(), flagged).empty()) << "the third test cannot be evaluated";
-    flagged.from = {};
-    EXPECT_EQ(ReadShifts(r.folder(), flagged).size(), 1u);
+        ShiftQuery flagged;
+        flagged.rule = QStringLiteral("as/nzs1269.4");
+        flagged.from = kThird;
+        EXPECT_TRUE(ReadShifts(r.folder(), flagged).empty())
+            << "the third test cannot be evaluated";
+        flagged.from = {};
+        EXPECT_EQ(ReadShifts(r.folder(), flagged).size(), 1u);
+    }
 }
 
 TEST(ShiftStore, RulesAreCheckedBeforeTheyAreStored) {
