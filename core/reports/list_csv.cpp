@@ -443,8 +443,10 @@ ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QS
                 file.value(values.of(walk.clients(), field));
             file.endLine();
             ++rows;
-            if (progress && rows % 100 == 0)
+            if (progress && rows % 100 == 0) {
+                walk.pause(); // the callback may run the event loop
                 progress(walk.scanned(), total);
+            }
         }
         return finish(file, rows);
     } catch (const DataError& e) {
@@ -509,8 +511,10 @@ ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const
             }
             file.endLine();
             ++rows;
-            if (progress && rows % 100 == 0)
+            if (progress && rows % 100 == 0) {
+                walk.pause(); // the callback may run the event loop
                 progress(walk.scanned(), total);
+            }
         }
         return finish(file, rows);
     } catch (const DataError& e) {
@@ -571,8 +575,10 @@ ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const S
         qint64 rows = 0;
         std::string percent;
         while (walk.next()) {
-            if (progress && (walk.scanned() - 1) % 10 == 0)
+            if (progress && (walk.scanned() - 1) % 10 == 0) {
+                walk.pause(); // the callback may run the event loop
                 progress(walk.scanned() - 1, total);
+            }
             file.value(values.of(tests, id));
             for (const auto& f : clientFields)
                 file.value(values.of(clients, f));
