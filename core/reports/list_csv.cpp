@@ -196,8 +196,7 @@ std::string_view StoredDateText::written(int year, int month, int day) {
 std::string_view StoredDateText::cached(int key, int year, int month, int day) {
     auto it = texts_.find(key);
     if (it == texts_.end())
-        it = texts_
-                 .emplace(key, toWindows1252(ShortDateText(settings_, QDate(year, month, day))))
+        it = texts_.emplace(key, toWindows1252(ShortDateText(settings_, QDate(year, month, day))))
                  .first;
     return it->second;
 }

@@ -7,6 +7,8 @@
 
 #include <QTextDocument>
 
+#include <thread>
+
 namespace zentora {
 
 namespace {
@@ -42,10 +44,14 @@ QString InterpretationPlainTextUpper(const QString& memo) {
 // --- read locks
 
 void ListReadHold::renew() {
-    const auto now = std::chrono::steady_clock::now();
-    if (held_ && now - since_ < kHoldFor)
-        return;
-    release();
+    auto now = std::chrono::steady_clock::now();
+    if (held_) {
+        if (now - since_ < kHoldFor)
+            return;
+        release();
+        std::this_thread::sleep_for(kStepAside);
+        now = std::chrono::steady_clock::now();
+    }
     firstHold_ = first_.holdIndexRead();
     secondHold_ = second_.holdIndexRead();
     held_ = true;

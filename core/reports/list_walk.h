@@ -13,8 +13,10 @@ namespace zentora {
 class TDM;
 
 // The index read locks of a list's two tables, held over a run of rows so each seek and step
-// does not take and drop them again. The locks are taken again after a short while, so writers
-// on other workstations wait no longer than that and their changes show from then on.
+// does not take and drop them again. After a short while the walk lets go, steps aside for a
+// moment so a writer waiting on another workstation gets its turn (a reader taking the locks
+// straight back would keep it out), and takes them again; changes made meanwhile show from then
+// on.
 class ListReadHold {
 public:
     ListReadHold(DataTable& first, DataTable& second) : first_(first), second_(second) {}
@@ -23,7 +25,8 @@ public:
     void release();
 
 private:
-    static constexpr std::chrono::milliseconds kHoldFor{20};
+    static constexpr std::chrono::milliseconds kHoldFor{25};
+    static constexpr std::chrono::microseconds kStepAside{250};
     DataTable& first_;
     DataTable& second_;
     std::shared_ptr<void> firstHold_;
@@ -51,8 +54,9 @@ public:
     // Back before the first row.
     void restart();
     // The next client that passes; false at the end. The tables' index read locks stay held
-    // between calls until the end, a restart or the walk's end of life: a caller that pauses
-    // mid-walk for long (waiting on a user) calls pause() first.
+    // between calls until the end, a restart or the walk's end of life: a caller that waits
+    // mid-walk (on a user, on the event loop) or changes these tables through another open
+    // calls pause() first.
     bool next();
     // Drops the read locks; the next row takes them again.
     void pause() { hold_.release(); }
