@@ -1,6 +1,8 @@
 // Compound index speed against SQLite on the same 1 000 000 rows of the test table layout:
 // building the four test tags, 100 000 random exact seeks, a full scan in tag order.
-// Both sides start from the same rows on the disk and do the same work in each benchmark.
+// Both sides start from the same rows on the disk and do the same work in each benchmark,
+// with the files in the page cache (hot) or dropped from it before each run (cold).
+#include "bench/page_cache.h"
 #include "xbase/table_index.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +73,7 @@ Row makeRow(std::mt19937& rng) {
 struct Data {
     std::filesystem::path dir;
     std::filesystem::path dbf;
+    std::filesystem::path sqlitePath;
     sqlite3* db = nullptr;
     std::vector<std::string> seekKeys; // ID + YYYYMMDD of existing rows
 
@@ -99,11 +102,8 @@ struct Data {
                             abnormal = offsetOf("ABNORMAL"), group = offsetOf("GROUP"),
                             air = offsetOf("AIR");
 
-        sqlite3_open((dir / "z_test.sqlite").c_str(), &db);
-        // SQLite at its best for these tasks: no journal, no syncing, the whole database and
-        // its sorts in memory.
-        exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2000000; "
-             "PRAGMA temp_store=MEMORY; PRAGMA mmap_size=4000000000;");
+        sqlitePath = dir / "z_test.sqlite";
+        openSqlite();
         exec("CREATE TABLE z_test(id TEXT, datetest TEXT, abnormal TEXT, grp TEXT, air TEXT, "
              "rest TEXT)");
         exec("BEGIN");
@@ -149,6 +149,23 @@ struct Data {
         std::shuffle(seekKeys.begin(), seekKeys.end(), rng);
     }
 
+    // SQLite at its best for these tasks: no journal, no syncing, the whole database and its
+    // sorts in memory.
+    void openSqlite() {
+        sqlite3_open(sqlitePath.c_str(), &db);
+        exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; PRAGMA cache_size=-2000000; "
+             "PRAGMA temp_store=MEMORY; PRAGMA mmap_size=4000000000;");
+    }
+
+    // Both sides' files out of the page cache, SQLite's own cache emptied with its connection.
+    void dropCaches() {
+        sqlite3_close(db);
+        benchsupport::evictFromPageCache(sqlitePath);
+        benchsupport::evictFromPageCache(dbf);
+        benchsupport::evictFromPageCache(dir / "Z_TEST.CDX");
+        openSqlite();
+    }
+
     ~Data() {
         sqlite3_close(db);
         std::error_code ec;
@@ -171,10 +188,15 @@ Data& data() {
 }
 
 // Closing the table syncs the new index file to the disk; SQLite runs without syncing
-// (synchronous=OFF), so that is left out of the timing.
+// (synchronous=OFF), so that is left out of the timing. Argument: 1 = cold.
 void BM_CdxBuildFourTags(benchmark::State& state) {
     Data& d = data();
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            d.dropCaches();
+            state.ResumeTiming();
+        }
         auto t = std::make_unique<xbase::Table>(d.dbf, xbase::OpenOptions{.exclusive = true});
         auto index = xbase::TableIndex::create(*t, testTags());
         benchmark::DoNotOptimize(index->tagCount());
@@ -192,6 +214,8 @@ void BM_SqliteBuildFourIndexes(benchmark::State& state) {
         state.PauseTiming();
         d.exec("DROP INDEX IF EXISTS i_id; DROP INDEX IF EXISTS i_date; "
                "DROP INDEX IF EXISTS i_abnormal; DROP INDEX IF EXISTS i_group;");
+        if (state.range(0) == 1)
+            d.dropCaches();
         state.ResumeTiming();
         d.exec("CREATE INDEX i_id ON z_test(id, datetest); CREATE INDEX i_date ON "
                "z_test(datetest); CREATE INDEX i_abnormal ON z_test(abnormal); CREATE INDEX "
@@ -200,28 +224,57 @@ void BM_SqliteBuildFourIndexes(benchmark::State& state) {
     state.counters["rows"] = kRows;
 }
 
+// The table opened on the ID tag; a cold run drops the caches first.
+std::unique_ptr<xbase::Table> openOnIdTag(Data& d, bool exclusive, bool cold) {
+    if (cold)
+        d.dropCaches();
+    auto t = std::make_unique<xbase::Table>(d.dbf, xbase::OpenOptions{.exclusive = exclusive});
+    t->structuralIndex()->setActiveTag("ID");
+    return t;
+}
+
+// Arguments: 0 = shared open (index lock and change check per seek), 1 = exclusive open;
+// then 1 = cold.
 void BM_CdxSeekExact(benchmark::State& state) {
     Data& d = data();
-    xbase::Table t(d.dbf, {.exclusive = state.range(0) == 1});
-    auto index = t.structuralIndex();
-    index->setActiveTag("ID");
+    const bool exclusive = state.range(0) == 1;
+    const bool cold = state.range(1) == 1;
+    auto t = openOnIdTag(d, exclusive, false);
     std::size_t found = 0;
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            t.reset();
+            t = openOnIdTag(d, exclusive, true);
+            state.ResumeTiming();
+        }
         for (const auto& key : d.seekKeys)
-            found += t.seek(key);
+            found += t->seek(key);
     }
     if (found != d.seekKeys.size() * state.iterations())
         state.SkipWithError("a seek missed");
     state.counters["seeks"] = static_cast<double>(d.seekKeys.size());
 }
 
+sqlite3_stmt* prepare(Data& d, const char* sql) {
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(d.db, sql, -1, &q, nullptr);
+    return q;
+}
+
 void BM_SqliteSeekExact(benchmark::State& state) {
     Data& d = data();
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, "SELECT * FROM z_test WHERE id=? AND datetest=? LIMIT 1", -1, &q,
-                       nullptr);
+    const char* sql = "SELECT * FROM z_test WHERE id=? AND datetest=? LIMIT 1";
+    sqlite3_stmt* q = prepare(d, sql);
     std::size_t found = 0;
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            sqlite3_finalize(q);
+            d.dropCaches();
+            q = prepare(d, sql);
+            state.ResumeTiming();
+        }
         for (const auto& key : d.seekKeys) {
             sqlite3_bind_text(q, 1, key.data(), 8, SQLITE_STATIC);
             sqlite3_bind_text(q, 2, key.data() + 8, 8, SQLITE_STATIC);
@@ -237,14 +290,20 @@ void BM_SqliteSeekExact(benchmark::State& state) {
 
 void BM_CdxScanInTagOrder(benchmark::State& state) {
     Data& d = data();
-    xbase::Table t(d.dbf, {.exclusive = state.range(0) == 1});
-    auto index = t.structuralIndex();
-    index->setActiveTag("ID");
+    const bool exclusive = state.range(0) == 1;
+    const bool cold = state.range(1) == 1;
+    auto t = openOnIdTag(d, exclusive, false);
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            t.reset();
+            t = openOnIdTag(d, exclusive, true);
+            state.ResumeTiming();
+        }
         std::uint32_t rows = 0;
         std::size_t bytes = 0;
-        for (t.goTop(); !t.eof(); t.skip()) {
-            bytes += t.text(0).size();
+        for (t->goTop(); !t->eof(); t->skip()) {
+            bytes += t->text(0).size();
             ++rows;
         }
         if (rows != kRows)
@@ -256,9 +315,16 @@ void BM_CdxScanInTagOrder(benchmark::State& state) {
 
 void BM_SqliteScanInIndexOrder(benchmark::State& state) {
     Data& d = data();
-    sqlite3_stmt* q = nullptr;
-    sqlite3_prepare_v2(d.db, "SELECT * FROM z_test ORDER BY id, datetest", -1, &q, nullptr);
+    const char* sql = "SELECT * FROM z_test ORDER BY id, datetest";
+    sqlite3_stmt* q = prepare(d, sql);
     for (auto _ : state) {
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            sqlite3_finalize(q);
+            d.dropCaches();
+            q = prepare(d, sql);
+            state.ResumeTiming();
+        }
         std::uint32_t rows = 0;
         std::size_t bytes = 0;
         while (sqlite3_step(q) == SQLITE_ROW) {
@@ -276,13 +342,25 @@ void BM_SqliteScanInIndexOrder(benchmark::State& state) {
 
 } // namespace
 
-// The builds run first: the seeks and scans use what they leave behind.
-BENCHMARK(BM_CdxBuildFourTags)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteBuildFourIndexes)->Unit(benchmark::kMillisecond)->Iterations(2);
-// Argument: 0 = shared open (index lock and change check per seek), 1 = exclusive open.
-BENCHMARK(BM_CdxSeekExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteSeekExact)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_CdxScanInTagOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteScanInIndexOrder)->Unit(benchmark::kMillisecond)->Iterations(2);
+// The builds run first: the seeks and scans use what they leave behind. Cold runs follow hot
+// ones.
+BENCHMARK(BM_CdxBuildFourTags)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteBuildFourIndexes)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CdxSeekExact)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_SqliteSeekExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CdxScanInTagOrder)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_SqliteScanInIndexOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,10 @@
 // Appending the client layout and scanning it for the surnames that begin with SMITH in any
 // case, against SQLite doing the same on the same rows in the same run.
+#include "bench/page_cache.h"
 #include "xbase/table.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -164,16 +163,6 @@ void BM_SqliteInsertClients(benchmark::State& state) {
     state.counters["rows/s"] = benchmark::Counter(kRows, benchmark::Counter::kIsRate);
 }
 
-// Drops a file from the page cache, so the next read comes from the disk.
-void evict(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0)
-        return;
-    ::fdatasync(fd);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    ::close(fd);
-}
-
 // Both sides do the same work: every row whose surname begins with SMITH in any case, and
 // each match's ID read. Ours goes through the Table a window uses (a shared open, the
 // filter as an expression); SQLite gets the query it runs best (LIKE ignores case already)
@@ -241,7 +230,7 @@ void BM_DbfFilteredScan(benchmark::State& state) {
         if (cold) {
             state.PauseTiming();
             t.reset();
-            evict(path);
+            benchsupport::evictFromPageCache(path);
             state.ResumeTiming();
             t = std::make_unique<xbase::Table>(path);
             t->setFilter("UPPER(SURNAME)=\"SMITH\"");
@@ -263,7 +252,7 @@ void BM_SqliteFilteredScan(benchmark::State& state) {
             state.PauseTiming();
             sqlite3_finalize(select);
             sqlite3_close(db);
-            evict(path);
+            benchsupport::evictFromPageCache(path);
             state.ResumeTiming();
             db = openSqlite(path, &select);
         }

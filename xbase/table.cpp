@@ -425,21 +425,16 @@ void Table::updateCache(std::uint32_t recno, std::string_view bytes) {
                        bytes.size(), bytes);
 }
 
-// Scans read records where the file's view holds them. A forward scan asks the disk for the
-// next stretch of the file ahead of time, so a table that is not in memory streams in.
+// Scans read records where the file's view holds them. A file not in memory streams in through
+// the system's own read-ahead of the mapping, which keeps the disk busy while rows are read;
+// asking for stretches ahead (WILLNEED) measured four times slower.
 bool Table::mapRecord(std::uint32_t recno) {
-    constexpr std::uint64_t kReadAheadStretch = 16u << 20;
     const std::size_t len = header_.recordLength;
     const std::uint64_t at =
         header_.headerLength + static_cast<std::uint64_t>(recno - 1) * header_.recordLength;
     if (at + len > view_.size() && !mapFile(at + len))
         return false;
     const bool forward = recno == recno_ + 1 && !eof_;
-    if (forward && at + kReadAheadStretch / 2 >= readAheadTo_ && readAheadTo_ < view_.size()) {
-        const std::uint64_t from = std::max(at, readAheadTo_);
-        file_.willRead(from, kReadAheadStretch);
-        readAheadTo_ = from + kReadAheadStretch;
-    }
     row_ = view_.data() + at;
     // The memory some records ahead is asked for now, so the scan does not wait row by row.
     constexpr std::size_t kAhead = 8;
@@ -460,7 +455,6 @@ bool Table::mapFile(std::uint64_t bytes) {
         return false;
     holdRowInRecord(); // the old view goes
     view_ = file_.mapForReading(size);
-    readAheadTo_ = 0;
     if (!view_.valid())
         mapRefused_ = true;
     return view_.valid();

@@ -281,7 +281,6 @@ private:
 
     os::MappedView view_; // the file read in place, for scans
     bool mapRefused_ = false;
-    std::uint64_t readAheadTo_ = 0; // the disk has been asked for the file up to here
 
     std::string cache_; // a run of records read in one go, where the file cannot be mapped
     std::uint32_t cacheFirst_ = 0;

@@ -728,11 +728,20 @@ CdxTag& TableIndex::createTag(const TagDefinition& def, const CdxProgress& progr
                      bindings_[*active_]->tag->name() == upper(def.name);
     if (wasActive)
         setActiveTag(std::nullopt);
-    CdxTag& tag = file_->createTag(specEntry, keys);
+    CdxTag* tag = nullptr;
+    try {
+        tag = &file_->createTag(specEntry, keys);
+    } catch (...) {
+        // The file holds its old tags again: bind to them.
+        bindTags();
+        if (wasActive && tagPosition(def.name) >= 0)
+            setActiveTag(def.name);
+        throw;
+    }
     bindTags();
     if (wasActive)
         setActiveTag(def.name);
-    return tag;
+    return *tag;
 }
 
 TableIndex::CheckReport TableIndex::check() {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -412,6 +414,208 @@ TEST_F(TableIndexTest, IndexBuildFailingAtAnyWriteLeavesTheOldIndexInUse) {
         }
         EXPECT_TRUE(finished);
         std::filesystem::remove(cdx);
+    }
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Each tag as NAME=EXPRESSION, in position order.
+std::vector<std::string> tagList(TableIndex& index) {
+    std::vector<std::string> out;
+    for (const auto& def : index.definitions())
+        out.push_back(def.name + "=" + def.expression);
+    return out;
+}
+
+// INDEX ON into an index in use: a full disk at any write leaves the tags as they were, for
+// this process and for the next one to open the table.
+TEST_F(TableIndexTest, TagBuildFailingAtAnyWriteLeavesTheTagsAsTheyWere) {
+    const Layout& tests = layouts()[1];
+    const auto path = make(tests);
+    const auto cdx = dir / "Z_TEST.CDX";
+    std::mt19937 rng(5);
+    {
+        Table t(path, {.exclusive = true});
+        for (int i = 0; i < 800; ++i) {
+            t.appendBlank();
+            fillRandom(t, rng);
+            t.post();
+        }
+        TableIndex::create(t, {tests.tags[0], tests.tags[1]});
+    }
+    const std::string dbf = fileBytes(path);
+    const std::string index = fileBytes(cdx);
+    const std::vector<std::string> before = {"ID=ID+DTOS(DATETEST)", "DATE=DTOS(DATETEST)"};
+    struct Case {
+        const char* what;
+        TagDefinition def;
+        bool exclusive;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"a new tag", tests.tags[3], true, {before[0], before[1], "GROUP=UPPER(GROUP)"}},
+        {"a new tag, table shared",
+         tests.tags[2],
+         false,
+         {before[0], before[1], "ABNORMAL=ABNORMAL"}},
+        {"a tag replaced", {"ID", "ID"}, true, {before[1], "ID=ID"}},
+        {"a tag replaced, table shared",
+         {"DATE", "DTOS(DATETEST)+ID"},
+         false,
+         {before[0], "DATE=DTOS(DATETEST)+ID"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool finished = false;
+        int step = 1;
+        for (; step < 200 && !finished; ++step) {
+            SCOPED_TRACE("write " + std::to_string(step) + " fails");
+            putFileBytes(path, dbf);
+            putFileBytes(cdx, index);
+            {
+                Table t(path, {.exclusive = c.exclusive});
+                auto tags = t.structuralIndex();
+                ASSERT_TRUE(tags);
+                os::failNthWriteForTesting(step);
+                try {
+                    tags->createTag(c.def);
+                    finished = true;
+                } catch (const Error&) {
+                }
+                os::failNthWriteForTesting(0);
+                EXPECT_EQ(tagList(*tags), finished ? c.after : before);
+                expectTagsMatchRecords(t, *tags);
+                // Still kept in step with the records.
+                t.appendBlank();
+                fillRandom(t, rng);
+                t.post();
+                expectTagsMatchRecords(t, *tags);
+            }
+            Table t(path);
+            auto tags = t.structuralIndex();
+            ASSERT_TRUE(tags);
+            EXPECT_EQ(tagList(*tags), finished ? c.after : before);
+            EXPECT_EQ(tags->checkTrees(), std::vector<std::string>{});
+            expectTagsMatchRecords(t, *tags);
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(step, 4);
+    }
+}
+
+// A process killed at any write of an index build (the whole file, or INDEX ON into the file
+// in use) leaves a table that opens and reads, with the old index (or none) or the finished
+// one: never a half-written index in place.
+TEST_F(TableIndexTest, IndexCreationKilledAtAnyWriteLeavesTheOldIndexOrTheNewOne) {
+    const Layout& tests = layouts()[1];
+    const auto path = make(tests);
+    const auto cdx = dir / "Z_TEST.CDX";
+    std::mt19937 rng(9);
+    {
+        Table t(path, {.exclusive = true});
+        for (int i = 0; i < 800; ++i) {
+            t.appendBlank();
+            fillRandom(t, rng);
+            t.post();
+        }
+    }
+    const std::string bareDbf = fileBytes(path);
+    {
+        Table t(path, {.exclusive = true});
+        TableIndex::create(t, {tests.tags[0], tests.tags[1]});
+    }
+    const std::string indexedDbf = fileBytes(path);
+    const std::string index = fileBytes(cdx);
+    const std::vector<std::string> old = {"ID=ID+DTOS(DATETEST)", "DATE=DTOS(DATETEST)"};
+    const std::vector<std::string> whole = {old[0], old[1], "ABNORMAL=ABNORMAL",
+                                            "GROUP=UPPER(GROUP)"};
+    enum class Op { Create, AddTag };
+    struct Case {
+        const char* what;
+        bool hadIndex;
+        Op op;
+        TagDefinition def; // for INDEX ON
+        bool exclusive;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"whole index, none before", false, Op::Create, {}, true, whole},
+        {"whole index over an old one", true, Op::Create, {}, true, whole},
+        {"INDEX ON, a new tag",
+         true,
+         Op::AddTag,
+         tests.tags[2],
+         true,
+         {old[0], old[1], "ABNORMAL=ABNORMAL"}},
+        {"INDEX ON, a tag replaced, table shared",
+         true,
+         Op::AddTag,
+         {"ID", "ID"},
+         false,
+         {old[1], "ID=ID"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool finished = false;
+        int step = 1;
+        for (; step < 300 && !finished; ++step) {
+            SCOPED_TRACE("killed at write " + std::to_string(step));
+            putFileBytes(path, c.hadIndex ? indexedDbf : bareDbf);
+            if (c.hadIndex)
+                putFileBytes(cdx, index);
+            else
+                std::filesystem::remove(cdx);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int status = 1;
+                try {
+                    Table t(path, {.exclusive = c.exclusive});
+                    os::killAtNthWriteForTesting(step);
+                    if (c.op == Op::Create)
+                        TableIndex::create(t, tests.tags);
+                    else
+                        t.structuralIndex()->createTag(c.def);
+                    status = 0;
+                } catch (...) {
+                }
+                ::_exit(status);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0);
+                finished = true;
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status));
+                EXPECT_EQ(WTERMSIG(status), SIGKILL);
+            }
+            Table t(path);
+            EXPECT_EQ(t.recordCount(), 800u);
+            auto tags = t.structuralIndex();
+            if (!tags) {
+                EXPECT_FALSE(c.hadIndex || finished);
+                EXPECT_FALSE(std::filesystem::exists(cdx));
+                continue;
+            }
+            EXPECT_EQ(tags->damage(), "");
+            const std::vector<std::string> list = tagList(*tags);
+            const bool asBefore = c.hadIndex && !finished && list == old;
+            if (!asBefore) {
+                EXPECT_EQ(list, c.after);
+            }
+            EXPECT_EQ(tags->checkTrees(), std::vector<std::string>{});
+            expectTagsMatchRecords(t, *tags);
+        }
+        EXPECT_TRUE(finished);
+        EXPECT_GT(step, 4);
     }
 }
 
