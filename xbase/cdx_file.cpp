@@ -1,8 +1,6 @@
 #include "xbase/cdx_file_impl.h"
 
 #include <cctype>
-#include <optional>
-#include <unordered_set>
 
 namespace xbase {
 
@@ -106,67 +104,7 @@ std::vector<CdxEntry> CdxTag::entries() const {
 std::vector<CdxEntry> CdxTag::check() const {
     Guard g(*file_, false);
     requireLive(*state_, *file_);
-    CdxFileImpl& f = *file_;
-    const CdxTagState& t = *state_;
-    f.checkPointer(t, t.root, "root pointer");
-    std::vector<std::uint32_t> level{t.root};
-    // Separator of each node's parent entry: every key below it is at most that pair.
-    std::vector<std::optional<CdxEntry>> limits{std::nullopt};
-    std::unordered_set<std::uint32_t> seen;
-    std::vector<CdxEntry> out;
-    const bool ordered = seekable();
-    for (std::size_t depth = 0;; ++depth) {
-        if (depth > kMaxDepth)
-            f.damaged(t, "tree deeper than " + std::to_string(kMaxDepth) + " levels");
-        std::vector<std::uint32_t> nextLevel;
-        std::vector<std::optional<CdxEntry>> nextLimits;
-        std::optional<bool> leafLevel;
-        const CdxEntry* previous = nullptr;
-        CdxEntry previousHolder;
-        for (std::size_t i = 0; i < level.size(); ++i) {
-            std::uint32_t offset = level[i];
-            std::string where = " node " + std::to_string(offset);
-            f.checkPointer(t, offset, "node pointer");
-            if (!seen.insert(offset).second)
-                f.damaged(t, "node " + std::to_string(offset) + " reached twice");
-            NodePtr n = f.load(t, offset);
-            if (!leafLevel)
-                leafLevel = n->leaf();
-            if (n->leaf() != *leafLevel)
-                f.damaged(t, "leaves at different depths at" + where);
-            std::uint32_t left = i ? level[i - 1] : kNone;
-            std::uint32_t right = i + 1 < level.size() ? level[i + 1] : kNone;
-            if (n->left != left || n->right != right)
-                f.damaged(t, "sibling pointers broken at" + where);
-            if (n->size() == 0 && !(depth == 0 && n->leaf()))
-                f.damaged(t, "empty" + where);
-            for (std::size_t k = 0; k < n->size(); ++k) {
-                std::string_view key = n->key(k);
-                std::uint32_t recno = n->recnos[k];
-                if (ordered && previous &&
-                    compareEntries(t, previous->key, previous->recno, key, recno) >= 0)
-                    f.damaged(t, "keys out of order at" + where + " (" +
-                                     entryText(previous->key, previous->recno) + " before " +
-                                     entryText(key, recno) + ")");
-                previousHolder = {std::string(key), recno};
-                previous = &previousHolder;
-                if (!n->leaf()) {
-                    nextLevel.push_back(n->children[k]);
-                    nextLimits.push_back(previousHolder);
-                } else {
-                    out.push_back(previousHolder);
-                }
-            }
-            if (ordered && limits[i] && n->size() > 0 &&
-                compareEntries(t, n->key(n->size() - 1), n->recnos.back(), limits[i]->key,
-                               limits[i]->recno) > 0)
-                f.damaged(t, "keys above their separator in" + where);
-        }
-        if (*leafLevel)
-            return out;
-        level = std::move(nextLevel);
-        limits = std::move(nextLimits);
-    }
+    return file_->checkTree(*state_, seekable());
 }
 
 // ---------------------------------------------------------------------------------------------

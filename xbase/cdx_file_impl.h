@@ -168,6 +168,8 @@ struct CdxFileImpl {
     std::uint32_t rightmostLeaf(const CdxTagState& t);
     void collectNodes(const CdxTagState& t, std::uint32_t offset, std::size_t depth,
                       std::vector<std::uint32_t>& out);
+    // Every node level by level (key order too when `ordered`); throws CdxDamaged.
+    std::vector<CdxEntry> checkTree(const CdxTagState& t, bool ordered);
 
     // --- changing the trees (cdx_tree_edit.cpp) ---------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "xbase/cdx_file_impl.h"
 
+#include <optional>
 #include <unordered_set>
 
 namespace xbase {
@@ -251,6 +252,107 @@ const CdxFileImpl::LeafCounts& CdxFileImpl::countLeaves(const CdxTagState& t) {
     c.generation = generation;
     c.root = t.root;
     return c;
+}
+
+// --- checking a whole tree -------------------------------------------------------------------
+
+namespace {
+
+// Walks a tree a level at a time: each node reached once, the nodes of a level linked left to
+// right, leaves all at one depth, keys in order across each level and none above the separator
+// that leads to its node.
+class TreeCheck {
+public:
+    TreeCheck(CdxFileImpl& f, const CdxTagState& t, bool ordered)
+        : f_(f), t_(t), ordered_(ordered) {}
+
+    std::vector<CdxEntry> run() {
+        f_.checkPointer(t_, t_.root, "root pointer");
+        Level level;
+        level.nodes.push_back(t_.root);
+        level.limits.push_back(std::nullopt);
+        for (std::size_t depth = 0;; ++depth) {
+            if (depth > kMaxDepth)
+                f_.damaged(t_, "tree deeper than " + std::to_string(kMaxDepth) + " levels");
+            Level below;
+            if (checkLevel(depth, level, below))
+                return std::move(pairs_);
+            level = std::move(below);
+        }
+    }
+
+private:
+    // The nodes of one level, each with the separator of its parent entry (none at the root).
+    struct Level {
+        std::vector<std::uint32_t> nodes;
+        std::vector<std::optional<CdxEntry>> limits;
+    };
+
+    // Checks a level and gathers the one below it; true when this was the leaf level.
+    bool checkLevel(std::size_t depth, const Level& level, Level& below) {
+        std::optional<bool> leafLevel;
+        previous_.reset();
+        for (std::size_t i = 0; i < level.nodes.size(); ++i) {
+            const std::uint32_t offset = level.nodes[i];
+            f_.checkPointer(t_, offset, "node pointer");
+            if (!seen_.insert(offset).second)
+                f_.damaged(t_, "node " + std::to_string(offset) + " reached twice");
+            NodePtr n = f_.load(t_, offset);
+            if (!leafLevel)
+                leafLevel = n->leaf();
+            checkPlace(*n, level, i, depth, *leafLevel);
+            checkKeys(*n, level.limits[i], below);
+        }
+        return *leafLevel;
+    }
+
+    void checkPlace(const Node& n, const Level& level, std::size_t i, std::size_t depth,
+                    bool leafLevel) {
+        const std::string where = " node " + std::to_string(n.offset);
+        if (n.leaf() != leafLevel)
+            f_.damaged(t_, "leaves at different depths at" + where);
+        const std::uint32_t left = i ? level.nodes[i - 1] : kNone;
+        const std::uint32_t right = i + 1 < level.nodes.size() ? level.nodes[i + 1] : kNone;
+        if (n.left != left || n.right != right)
+            f_.damaged(t_, "sibling pointers broken at" + where);
+        if (n.size() == 0 && !(depth == 0 && n.leaf()))
+            f_.damaged(t_, "empty" + where);
+    }
+
+    void checkKeys(const Node& n, const std::optional<CdxEntry>& limit, Level& below) {
+        const std::string where = " node " + std::to_string(n.offset);
+        for (std::size_t k = 0; k < n.size(); ++k) {
+            CdxEntry pair{std::string(n.key(k)), n.recnos[k]};
+            if (ordered_ && previous_ &&
+                compareEntries(t_, previous_->key, previous_->recno, pair.key, pair.recno) >= 0)
+                f_.damaged(t_, "keys out of order at" + where + " (" +
+                                   entryText(previous_->key, previous_->recno) + " before " +
+                                   entryText(pair.key, pair.recno) + ")");
+            previous_ = pair;
+            if (n.leaf()) {
+                pairs_.push_back(std::move(pair));
+            } else {
+                below.nodes.push_back(n.children[k]);
+                below.limits.push_back(std::move(pair));
+            }
+        }
+        if (ordered_ && limit && n.size() > 0 &&
+            compareEntries(t_, n.key(n.size() - 1), n.recnos.back(), limit->key, limit->recno) > 0)
+            f_.damaged(t_, "keys above their separator in" + where);
+    }
+
+    CdxFileImpl& f_;
+    const CdxTagState& t_;
+    const bool ordered_;
+    std::unordered_set<std::uint32_t> seen_;
+    std::optional<CdxEntry> previous_; // the last pair met on the current level
+    std::vector<CdxEntry> pairs_;      // the leaves' pairs in tag order
+};
+
+} // namespace
+
+std::vector<CdxEntry> CdxFileImpl::checkTree(const CdxTagState& t, bool ordered) {
+    return TreeCheck(*this, t, ordered).run();
 }
 
 } // namespace xbase

@@ -93,6 +93,23 @@ ActionOutcome GiveClientIdentifier(TDM& dm, Prompter&, const Clock&) {
     return ActionOutcome::done();
 }
 
+void KeepClientWindowState(TDM& dm, Prompter& prompter, const Clock& clock, Settings& settings,
+                           bool tagPanelOpen) {
+    DataTable& clients = dm.TableClient;
+    if (tagPanelOpen)
+        ShowOutcome(WriteClientTags(dm, prompter, clock, CurrentClientTags(clients)), prompter);
+    try {
+        if (clients.isOpen() && !clients.eof() && !clients.bof())
+            settings.ClientRecno = static_cast<int>(clients.recNo());
+        if (!settings.WorkstationIniPath.isEmpty())
+            SaveWorkstationSettings(settings, settings.WorkstationIniPath);
+        if (dm.TableTest.isOpen())
+            dm.TableTest.clearScope();
+    } catch (const DataError& e) {
+        prompter.error(e.message());
+    }
+}
+
 void LimitTestsToClient(TDM& dm, Settings& settings, const QString& clientId) {
     settings.CurrentClientId = clientId;
     DataTable& tests = dm.TableTest;

@@ -49,6 +49,14 @@ QString ClientRecordErrorMessage();
 // elsewhere; failed with the reason when allocating or posting fails (the row unchanged).
 ActionOutcome GiveClientIdentifier(TDM& dm, Prompter& prompter, const Clock& clock);
 
+// ---- closing
+
+// What the data entry window and the client browser keep when they close: the tags of a tag
+// panel left open, as they stand; the client row to come back to and the workstation settings.
+// The test table loses its limit to the client. A storage failure is shown as an error.
+void KeepClientWindowState(TDM& dm, Prompter& prompter, const Clock& clock, Settings& settings,
+                           bool tagPanelOpen);
+
 // ---- following the selection and searching
 
 // Stores the client's identifier as CurrentClientId, limits the test table (on its ID tag) to

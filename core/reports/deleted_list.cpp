@@ -2,6 +2,7 @@
 
 #include "core/app/settings.h"
 #include "core/data/data_module.h"
+#include "core/reports/list_reports.h"
 #include "core/reports/report_common.h"
 
 #include <QHash>
@@ -57,17 +58,6 @@ QString ClientName(const DataTable& clients) {
     return (Trimmed(clients, cf::NAME) + u' ' + Trimmed(clients, cf::SURNAME)).trimmed();
 }
 
-PageSettings DeletedListPage(const Settings& settings) {
-    PageSettings page = ReportPageSettings(settings);
-    page.topMm = std::clamp(settings.TopMargins.List, 0, 100);
-    page.leftMm = std::clamp(settings.LeftMargins.List, 0, 100);
-    page.rightMm = std::min(10.0, page.leftMm);
-    page.fontFamily = settings.ListFont.trimmed().isEmpty() ? QStringLiteral("Arial")
-                                                            : settings.ListFont.trimmed();
-    page.copies = 1;
-    return page;
-}
-
 } // namespace
 
 std::vector<DeletedRecordLine> CollectDeletedRecords(TDM& dm, const Settings& settings) {
@@ -116,7 +106,7 @@ std::vector<DeletedRecordLine> CollectDeletedRecords(TDM& dm, const Settings& se
 void BuildDeletedRecordReport(ReportDocument& document, std::vector<DeletedRecordLine> lines,
                               const Settings& settings, const QDate& printDate) {
     ReportForm& form = document.add(QStringLiteral("TFrmClQDel"));
-    const PageSettings page = DeletedListPage(settings);
+    const PageSettings page = ListPageSettings(settings, QPageLayout::Portrait);
     form.page = page;
     form.beforePrint = [page](ReportForm& f) { f.page = page; };
     const QString printed = QStringLiteral("Printed:  ") + ReportDateText(settings, printDate);

@@ -41,11 +41,7 @@ void setDate(DataTable& control, int n, const QDate& value) {
     control.setDate(QStringLiteral("DATE%1").arg(n), value);
 }
 
-} // namespace
-
-void LoadClientCriteria(const DataTable& control, ClientListCriteria& c) {
-    if (!usable(control))
-        return;
+void loadCommon(const DataTable& control, CommonListCriteria& c) {
     c.postcodeFrom = text(control, kPostFrom);
     c.postcodeTo = text(control, kPostTo);
     c.tag1 = number(control, kTag1);
@@ -53,57 +49,53 @@ void LoadClientCriteria(const DataTable& control, ClientListCriteria& c) {
     c.status = text(control, kStatus);
     c.date1 = date(control, 1);
     c.date2 = date(control, 2);
-    c.date3 = date(control, 3);
-    c.date4 = date(control, 4);
     c.binauralFrom = number(control, kBinauralFrom);
     c.binauralTo = number(control, kBinauralTo);
+}
+
+void storeCommon(DataTable& control, const CommonListCriteria& c) {
+    control.setText(kPostFrom, c.postcodeFrom);
+    control.setText(kPostTo, c.postcodeTo);
+    control.setNumber(kTag1, c.tag1);
+    control.setText(kTag2, c.tag2);
+    control.setText(kStatus, c.status);
+    setDate(control, 1, c.date1);
+    setDate(control, 2, c.date2);
+    control.setNumber(kBinauralFrom, c.binauralFrom);
+    control.setNumber(kBinauralTo, c.binauralTo);
+}
+
+} // namespace
+
+void LoadClientCriteria(const DataTable& control, ClientListCriteria& c) {
+    if (!usable(control))
+        return;
+    loadCommon(control, c);
+    c.date3 = date(control, 3);
+    c.date4 = date(control, 4);
     c.reference = text(control, kReference);
 }
 
 void StoreClientCriteria(DataTable& control, const ClientListCriteria& c) {
     if (!writable(control))
         return;
-    control.setText(kPostFrom, c.postcodeFrom);
-    control.setText(kPostTo, c.postcodeTo);
-    control.setNumber(kTag1, c.tag1);
-    control.setText(kTag2, c.tag2);
-    control.setText(kStatus, c.status);
-    setDate(control, 1, c.date1);
-    setDate(control, 2, c.date2);
+    storeCommon(control, c);
     setDate(control, 3, c.date3);
     setDate(control, 4, c.date4);
-    control.setNumber(kBinauralFrom, c.binauralFrom);
-    control.setNumber(kBinauralTo, c.binauralTo);
     control.setText(kReference, c.reference);
 }
 
 void LoadTestCriteria(const DataTable& control, TestListCriteria& c) {
     if (!usable(control))
         return;
-    c.postcodeFrom = text(control, kPostFrom);
-    c.postcodeTo = text(control, kPostTo);
-    c.tag1 = number(control, kTag1);
-    c.tag2 = text(control, kTag2);
-    c.status = text(control, kStatus);
-    c.date1 = date(control, 1);
-    c.date2 = date(control, 2);
-    c.binauralFrom = number(control, kBinauralFrom);
-    c.binauralTo = number(control, kBinauralTo);
+    loadCommon(control, c);
     c.keyword = text(control, kKeyword).toUpper().left(16);
 }
 
 void StoreTestCriteria(DataTable& control, const TestListCriteria& c) {
     if (!writable(control))
         return;
-    control.setText(kPostFrom, c.postcodeFrom);
-    control.setText(kPostTo, c.postcodeTo);
-    control.setNumber(kTag1, c.tag1);
-    control.setText(kTag2, c.tag2);
-    control.setText(kStatus, c.status);
-    setDate(control, 1, c.date1);
-    setDate(control, 2, c.date2);
-    control.setNumber(kBinauralFrom, c.binauralFrom);
-    control.setNumber(kBinauralTo, c.binauralTo);
+    storeCommon(control, c);
     control.setText(kKeyword, c.keyword.toUpper().left(16));
 }
 

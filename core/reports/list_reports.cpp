@@ -129,6 +129,40 @@ void addEarColumns(std::vector<ListColumn>& columns, const QString& group, Ear e
     }
 }
 
+// The percentage loss columns and the thresholds of both ears.
+void addAudioColumns(std::vector<ListColumn>& columns,
+                     const std::function<std::function<QString()>(const char*)>& testText,
+                     const std::function<const ThresholdSet*()>& set) {
+    for (const char* field : {"PER_LEFT", "PER_RIGHT", "BINAURAL"}) {
+        const char* caption = field[4] == 'L' ? "Left" : field[4] == 'R' ? "Right" : "Binaural";
+        columns.push_back({QString::fromLatin1(caption),
+                           QStringLiteral(" % Loss "),
+                           7,
+                           testText(field),
+                           {},
+                           Qt::AlignRight});
+    }
+    addEarColumns(columns, QStringLiteral("Left Ear"), Ear::Left, set);
+    addEarColumns(columns, QStringLiteral("Righ Ear"), Ear::Right, set);
+}
+
+// The thresholds of the test row, decoded once a row; none while `present` says there is no
+// test.
+std::function<const ThresholdSet*()> rowThresholds(const DataTable& test,
+                                                   std::function<bool()> present) {
+    auto set = std::make_shared<ThresholdSet>();
+    auto decodedFor = std::make_shared<quint32>(0);
+    return [set, decodedFor, &test, present = std::move(present)]() -> const ThresholdSet* {
+        if (!present())
+            return nullptr;
+        if (*decodedFor != test.recNo()) {
+            DecodeTest(test, *set);
+            *decodedFor = test.recNo();
+        }
+        return set.get();
+    };
+}
+
 // The detail rows of a walk: index 0 starts it again, so a preview can lay the report out twice.
 template <typename Walk> std::function<bool(int)> walkRows(Walk& walk) {
     return [&walk](int index) {
@@ -238,37 +272,38 @@ void BuildListReport(ReportDocument& document, const ListReportShape& shape,
 
 // --- client list
 
-QString ClientListTitle(ClientListFormat format) {
+namespace {
+
+struct ClientListNames {
+    QStringView title;
+    QStringView fileStem;
+};
+
+// The referral list's file has a stem of its own so that it does not replace the recall list's.
+ClientListNames clientListNames(ClientListFormat format) {
     switch (format) {
     case ClientListFormat::Audio:
-        return QStringLiteral("Client List  -Audiometry data-");
+        return {u"Client List  -Audiometry data-", u"Audio_List "};
     case ClientListFormat::Personal:
-        return QStringLiteral("Client List  -Personal data-");
+        return {u"Client List  -Personal data-", u"Personal_List "};
     case ClientListFormat::Recall:
-        return QStringLiteral("Client List  -Recall data-");
+        return {u"Client List  -Recall data-", u"Recall_List "};
     case ClientListFormat::Referral:
-        return QStringLiteral("Client List  -Referral data-");
+        return {u"Client List  -Referral data-", u"Referral_List "};
     case ClientListFormat::ShortPersonal:
-        return QStringLiteral("Client List  -Short Personal data-");
+        return {u"Client List  -Short Personal data-", u"Short_List "};
     }
     return {};
 }
 
-// The referral list gets a name of its own so that it does not replace the recall list's file.
+} // namespace
+
+QString ClientListTitle(ClientListFormat format) {
+    return clientListNames(format).title.toString();
+}
+
 QString ClientListFileStem(ClientListFormat format) {
-    switch (format) {
-    case ClientListFormat::Audio:
-        return QStringLiteral("Audio_List ");
-    case ClientListFormat::Personal:
-        return QStringLiteral("Personal_List ");
-    case ClientListFormat::Recall:
-        return QStringLiteral("Recall_List ");
-    case ClientListFormat::Referral:
-        return QStringLiteral("Referral_List ");
-    case ClientListFormat::ShortPersonal:
-        return QStringLiteral("Short_List ");
-    }
-    return {};
+    return clientListNames(format).fileStem.toString();
 }
 
 namespace {
@@ -353,17 +388,6 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
     case ClientListFormat::Audio: {
         shape.formName += u'A';
         typeLegend = false;
-        auto set = std::make_shared<ThresholdSet>();
-        auto decodedFor = std::make_shared<quint32>(0);
-        auto thresholds = [set, decodedFor, &test, w]() -> const ThresholdSet* {
-            if (!w->hasLastTest())
-                return nullptr;
-            if (*decodedFor != test.recNo()) {
-                DecodeTest(test, *set);
-                *decodedFor = test.recNo();
-            }
-            return set.get();
-        };
         c = {col("Title", 7, clientText("TITLE")),
              col("Name", 14, clientText("NAME")),
              col("Surname", 18, clientText("SURNAME")),
@@ -372,17 +396,7 @@ void BuildClientListReport(ReportDocument& document, ClientListFormat format, Cl
              col("Sex", 4, clientText("SEX")),
              col("Last test", 13, lastTestDate),
              tick("Abnormal", 9, abnormal)};
-        for (const char* field : {"PER_LEFT", "PER_RIGHT", "BINAURAL"}) {
-            const char* caption = field[4] == 'L' ? "Left" : field[4] == 'R' ? "Right" : "Binaural";
-            c.push_back({QString::fromLatin1(caption),
-                         QStringLiteral(" % Loss "),
-                         7,
-                         testText(field),
-                         {},
-                         Qt::AlignRight});
-        }
-        addEarColumns(c, QStringLiteral("Left Ear"), Ear::Left, thresholds);
-        addEarColumns(c, QStringLiteral("Righ Ear"), Ear::Right, thresholds);
+        addAudioColumns(c, testText, rowThresholds(test, [w] { return w->hasLastTest(); }));
         c.push_back(col("Telephone", 14, clientText("TELH")));
         c.push_back(col("Mobile", 14, clientText("MOB")));
         break;
@@ -484,15 +498,6 @@ void BuildTestListReport(ReportDocument& document, TestListWalk& walk, const Set
         const QString name = QString::fromLatin1(field);
         return [&test, name] { return textOf(test, name); };
     };
-    auto set = std::make_shared<ThresholdSet>();
-    auto decodedFor = std::make_shared<quint32>(0);
-    auto thresholds = [set, decodedFor, &test]() -> const ThresholdSet* {
-        if (*decodedFor != test.recNo()) {
-            DecodeTest(test, *set);
-            *decodedFor = test.recNo();
-        }
-        return set.get();
-    };
 
     ListReportShape shape;
     shape.formName = QStringLiteral("TFrmTeQlst");
@@ -515,17 +520,7 @@ void BuildTestListReport(ReportDocument& document, TestListWalk& walk, const Set
               return textOf(test, QStringLiteral("ABNORMAL")) == u"Y" ? QStringLiteral("No")
                                                                       : QStringLiteral("Yes");
           }}};
-    for (const char* field : {"PER_LEFT", "PER_RIGHT", "BINAURAL"}) {
-        const char* caption = field[4] == 'L' ? "Left" : field[4] == 'R' ? "Right" : "Binaural";
-        c.push_back({QString::fromLatin1(caption),
-                     QStringLiteral(" % Loss "),
-                     7,
-                     testText(field),
-                     {},
-                     Qt::AlignRight});
-    }
-    addEarColumns(c, QStringLiteral("Left Ear"), Ear::Left, thresholds);
-    addEarColumns(c, QStringLiteral("Righ Ear"), Ear::Right, thresholds);
+    addAudioColumns(c, testText, rowThresholds(test, [] { return true; }));
     c.push_back({QStringLiteral("Group"), {}, 13, clientText("GROUP")});
     c.push_back({QStringLiteral("Age"), {}, 5, testText("AGE")});
     c.push_back({QStringLiteral("Change"), QStringLiteral("History"), 7, {}, [&test] {

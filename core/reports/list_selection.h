@@ -24,18 +24,24 @@ enum class ClientOption2 {
 };
 enum class ClientDateRange { All, LastTestDate, RecallDate };
 
-struct ClientListCriteria {
+// The value boxes the client and the test list both have; the control record keeps them in the
+// same fields for both.
+struct CommonListCriteria {
+    QString postcodeFrom, postcodeTo;
+    int tag1 = 0;   // 0 untagged, 1..9
+    QString tag2;   // "A".."M", empty for untagged
+    QString status; // a status code of the client code table
+    QDate date1, date2;
+    int binauralFrom = 0, binauralTo = 0;
+};
+
+struct ClientListCriteria : CommonListCriteria {
     ClientOption1 option1 = ClientOption1::All;
     ClientOption2 option2 = ClientOption2::All;
     ClientDateRange dateRange = ClientDateRange::All;
-    QString postcodeFrom, postcodeTo;
-    int tag1 = 0;       // 0 untagged, 1..9
-    QString tag2;       // "A".."M", empty for untagged
-    QString status;     // a status code of the client code table
-    QDate date1, date2; // Option 1 date range
+    // date1, date2: the Option 1 date range.
     QDate date3, date4; // Date Range group
-    int binauralFrom = 0, binauralTo = 0;
-    QString reference; // reference type ("Medicare", ...)
+    QString reference;  // reference type ("Medicare", ...)
     QString group, site, recallReason;
 };
 
@@ -44,16 +50,10 @@ enum class TestOption1 { All, Tag1, Tag2, Postcode, Group, Site };
 enum class TestOption2 { All, Abnormal, Normal, Keyword, Status, Binaural };
 enum class TestListDateRange { All, TestDate };
 
-struct TestListCriteria {
+struct TestListCriteria : CommonListCriteria {
     TestOption1 option1 = TestOption1::All;
     TestOption2 option2 = TestOption2::All;
     TestListDateRange dateRange = TestListDateRange::All;
-    QString postcodeFrom, postcodeTo;
-    int tag1 = 0;
-    QString tag2;
-    QString status;
-    QDate date1, date2;
-    int binauralFrom = 0, binauralTo = 0;
     QString keyword; // upper case, at most 16 characters
     QString group, site;
 };

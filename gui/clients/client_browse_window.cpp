@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <utility>
+
 namespace zentora::gui {
 
 namespace {
@@ -518,20 +520,11 @@ void TFrmClBrowse::closeWindow() {
     if (closed_)
         return;
     closed_ = true;
-    // A panel still open is stored as it stands.
-    if (openPanel_ != Panel::None) {
-        openPanel_ = Panel::None;
-        ShowOutcome(WriteClientTags(dm_, prompter_, appClock(), CurrentClientTags(dm_.TableClient)),
-                    prompter_);
-    }
+    // A panel still open (tag or status) is stored as it stands.
+    const bool panelOpen = std::exchange(openPanel_, Panel::None) != Panel::None;
+    KeepClientWindowState(dm_, prompter_, appClock(), settings_, panelOpen);
     DataTable& clients = dm_.TableClient;
     try {
-        if (clientTableUsable())
-            settings_.ClientRecno = static_cast<int>(clients.recNo());
-        if (!settings_.WorkstationIniPath.isEmpty())
-            SaveWorkstationSettings(settings_, settings_.WorkstationIniPath);
-        if (dm_.TableTest.isOpen())
-            dm_.TableTest.clearScope();
         if (clients.isOpen() && !clients.filter().isEmpty())
             clients.clearFilter();
     } catch (const DataError& e) {

@@ -39,6 +39,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace zentora::gui {
 
 namespace {
@@ -880,22 +882,8 @@ void TFrmDataIn::closeWindow() {
         return;
     closed_ = true;
     dm_.ShowClientTypeName = false;
-    DataTable& clients = dm_.TableClient;
-    if (tagPanelOpen_) {
-        tagPanelOpen_ = false;
-        ShowOutcome(WriteClientTags(dm_, prompter_, appClock(), CurrentClientTags(clients)),
-                    prompter_);
-    }
-    try {
-        if (clientTableUsable())
-            settings_.ClientRecno = static_cast<int>(clients.recNo());
-        if (!settings_.WorkstationIniPath.isEmpty())
-            SaveWorkstationSettings(settings_, settings_.WorkstationIniPath);
-        if (dm_.TableTest.isOpen())
-            dm_.TableTest.clearScope();
-    } catch (const DataError& e) {
-        prompter_.error(e.message());
-    }
+    const bool tagsPending = std::exchange(tagPanelOpen_, false);
+    KeepClientWindowState(dm_, prompter_, appClock(), settings_, tagsPending);
     g_page = form_.pages->currentIndex();
     g_subPage = form_.testPages->currentIndex();
     if (!settings_.WorkstationIniPath.isEmpty()) {

@@ -14,12 +14,7 @@ namespace zentora::gui {
 
 void ClientListForm::build(QWidget* host) {
     auto* layout = new QVBoxLayout(host);
-    lblHeading = new QLabel(QStringLiteral("List Clients"), host);
-    lblHeading->setObjectName(QStringLiteral("lblHeading"));
-    QFont heading = lblHeading->font();
-    heading.setPointSizeF(heading.pointSizeF() + 4);
-    heading.setBold(true);
-    lblHeading->setFont(heading);
+    lblHeading = ListHeading(QStringLiteral("List Clients"), host);
     layout->addWidget(lblHeading);
 
     option1 = new QButtonGroup(host);
@@ -39,16 +34,13 @@ void ClientListForm::build(QWidget* host) {
                    QStringLiteral("Option1"), option1, host));
     boxPostcode = ValueBox(QStringLiteral(" Postcode Range "), "boxPostcode", host);
     BoxRange(boxPostcode, edtPostFrom, edtPostTo, "edtPostFrom", "edtPostTo", 10);
-    boxTag1 = ValueBox(QStringLiteral(" Tag 1  "), "boxTag1", host);
-    cboTag1 = BoxCombo(boxTag1, "cboTag1");
-    boxTag2 = ValueBox(QStringLiteral(" Tag 2 "), "boxTag2", host);
-    cboTag2 = BoxCombo(boxTag2, "cboTag2");
+    boxTag1 = ComboValueBox(QStringLiteral(" Tag 1  "), "boxTag1", cboTag1, "cboTag1", host);
+    boxTag2 = ComboValueBox(QStringLiteral(" Tag 2 "), "boxTag2", cboTag2, "cboTag2", host);
     boxDate12 = ValueBox(QStringLiteral(" Date Range "), "boxDate12", host);
     BoxDates(boxDate12, dtDate1, dtDate2, "dtDate1", "dtDate2");
-    boxReference = ValueBox(QStringLiteral(" Reference "), "boxReference", host);
-    cboReference = BoxCombo(boxReference, "cboReference");
-    boxGroup = ValueBox(QStringLiteral(" Group "), "boxGroup", host);
-    cboGroup = BoxCombo(boxGroup, "cboGroup");
+    boxReference = ComboValueBox(QStringLiteral(" Reference "), "boxReference", cboReference,
+                                 "cboReference", host);
+    boxGroup = ComboValueBox(QStringLiteral(" Group "), "boxGroup", cboGroup, "cboGroup", host);
     for (QWidget* box : {boxPostcode, boxTag1, boxTag2, boxDate12, boxReference, boxGroup})
         first->addWidget(box);
     first->addStretch();
@@ -63,16 +55,14 @@ void ClientListForm::build(QWidget* host) {
                     QStringLiteral("By Group"), QStringLiteral("By Recall Reason"),
                     QStringLiteral("Needs Recall")},
                    QStringLiteral("Option2"), option2, host));
-    boxStatus = ValueBox(QStringLiteral(" Status "), "boxStatus", host);
-    cboStatus = BoxCombo(boxStatus, "cboStatus");
-    boxSite = ValueBox(QStringLiteral(" Site "), "boxSite", host);
-    cboSite = BoxCombo(boxSite, "cboSite");
+    boxStatus =
+        ComboValueBox(QStringLiteral(" Status "), "boxStatus", cboStatus, "cboStatus", host);
+    boxSite = ComboValueBox(QStringLiteral(" Site "), "boxSite", cboSite, "cboSite", host);
     boxBinaural = ValueBox(QStringLiteral(" Binaural % Loss  "), "boxBinaural", host);
     BoxNumbers(boxBinaural, spnBinFrom, spnBinTo, "spnBinFrom", "spnBinTo");
-    boxGroup2 = ValueBox(QStringLiteral(" Group "), "boxGroup2", host);
-    cboGroup2 = BoxCombo(boxGroup2, "cboGroup2");
-    boxReason = ValueBox(QStringLiteral(" Recall Reason "), "boxReason", host);
-    cboReason = BoxCombo(boxReason, "cboReason");
+    boxGroup2 = ComboValueBox(QStringLiteral(" Group "), "boxGroup2", cboGroup2, "cboGroup2", host);
+    boxReason =
+        ComboValueBox(QStringLiteral(" Recall Reason "), "boxReason", cboReason, "cboReason", host);
     for (QWidget* box : {boxStatus, boxSite, boxBinaural, boxGroup2, boxReason})
         second->addWidget(box);
     second->addStretch();
@@ -93,11 +83,10 @@ void ClientListForm::build(QWidget* host) {
     lblNote->setWordWrap(true);
     lblNote->setVisible(false);
     third->addWidget(lblNote);
-    third->addWidget(RadioGroup(QStringLiteral(" Ouput "),
-                                {QStringLiteral("Screen"), QStringLiteral("Printer"),
-                                 QStringLiteral("pdf File"), QStringLiteral("Labels"),
-                                 QStringLiteral("Mail Merge"), QStringLiteral("Export")},
-                                QStringLiteral("Output"), output, host, 2));
+    third->addWidget(OutputChoices({QStringLiteral("Screen"), QStringLiteral("Printer"),
+                                    QStringLiteral("pdf File"), QStringLiteral("Labels"),
+                                    QStringLiteral("Mail Merge"), QStringLiteral("Export")},
+                                   output, host, 2));
     grpFormat = RadioGroup(QStringLiteral(" Format"),
                            {QStringLiteral("Audio data"), QStringLiteral("Personal data"),
                             QStringLiteral("Recall"), QStringLiteral("Referral"),
@@ -109,6 +98,11 @@ void ClientListForm::build(QWidget* host) {
     layout->addLayout(groups, 1);
 
     footer.build(host, layout, QStringLiteral("Select "), QStringLiteral("  &Start"));
+}
+
+CommonCriteriaBoxes ClientListForm::commonBoxes() const {
+    return {edtPostFrom, edtPostTo, cboTag1,    cboTag2, cboStatus,
+            dtDate1,     dtDate2,   spnBinFrom, spnBinTo};
 }
 
 } // namespace zentora::gui

@@ -48,20 +48,11 @@ TFrmCLLst::TFrmCLLst(TDM& dm, Settings& settings, Prompter& prompter, QWidget* p
     form_.build(this);
     attachFooter(form_.footer, QStringLiteral("Margins top="), QStringLiteral("Left="));
     resize(900, 560);
-    for (auto* box : {form_.dtDate1, form_.dtDate2, form_.dtDate3, form_.dtDate4})
-        box->setDisplayFormat(settings_.ShortDateFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy")
-                                                                  : settings_.ShortDateFormat);
+    useShortDateFormat({form_.dtDate1, form_.dtDate2, form_.dtDate3, form_.dtDate4});
     fillLists();
     loadCriteria();
-    for (auto* group : {form_.option1, form_.option2, form_.dateRange})
-        connect(group, &QButtonGroup::idToggled, this, [this](int, bool on) {
-            if (on)
-                showChoiceBoxes();
-        });
-    connect(form_.output, &QButtonGroup::idToggled, this, [this](int, bool on) {
-        if (on)
-            outputChosen();
-    });
+    whenChosen({form_.option1, form_.option2, form_.dateRange}, [this] { showChoiceBoxes(); });
+    whenChosen({form_.output}, [this] { outputChosen(); });
     showChoiceBoxes();
 
     auto& clients = dm_.TableClient;
@@ -109,12 +100,7 @@ void TFrmCLLst::restoreTables() {
 }
 
 void TFrmCLLst::fillLists() {
-    FillCodeCombo(form_.cboTag1,
-                  QStringList{CodeListItem(QStringLiteral("No tag"), QStringLiteral("0"))} +
-                      Tag1Items(settings_));
-    FillCodeCombo(form_.cboTag2, QStringList{CodeListItem(QStringLiteral("No tag"), QString())} +
-                                     Tag2Items(settings_));
-    FillCodeCombo(form_.cboStatus, ClientStatusItems(settings_));
+    FillCommonCodeLists(form_.commonBoxes(), settings_);
     form_.cboReference->addItems(ClientReferenceTypes());
     const QStringList groups = TableValues(dm_.TableGroup, QStringLiteral("GROUP"));
     form_.cboGroup->addItems(groups);
@@ -126,17 +112,9 @@ void TFrmCLLst::fillLists() {
 void TFrmCLLst::loadCriteria() {
     ClientListCriteria c;
     LoadClientCriteria(dm_.TableControl, c);
-    form_.edtPostFrom->setText(c.postcodeFrom);
-    form_.edtPostTo->setText(c.postcodeTo);
-    SelectComboCode(form_.cboTag1, QString::number(c.tag1));
-    SelectComboCode(form_.cboTag2, c.tag2);
-    SelectComboCode(form_.cboStatus, c.status);
-    form_.dtDate1->setDate(c.date1);
-    form_.dtDate2->setDate(c.date2);
+    ShowCommonCriteria(form_.commonBoxes(), c);
     form_.dtDate3->setDate(c.date3);
     form_.dtDate4->setDate(c.date4);
-    form_.spnBinFrom->setValue(c.binauralFrom);
-    form_.spnBinTo->setValue(c.binauralTo > 0 ? c.binauralTo : 100);
     selectText(form_.cboReference, c.reference);
 }
 
@@ -145,17 +123,9 @@ ClientListCriteria TFrmCLLst::criteria() const {
     c.option1 = static_cast<ClientOption1>(form_.option1->checkedId());
     c.option2 = static_cast<ClientOption2>(form_.option2->checkedId());
     c.dateRange = static_cast<ClientDateRange>(form_.dateRange->checkedId());
-    c.postcodeFrom = form_.edtPostFrom->text();
-    c.postcodeTo = form_.edtPostTo->text();
-    c.tag1 = ComboCode(form_.cboTag1).toInt();
-    c.tag2 = ComboCode(form_.cboTag2);
-    c.status = ComboCode(form_.cboStatus);
-    c.date1 = form_.dtDate1->date();
-    c.date2 = form_.dtDate2->date();
+    ReadCommonCriteria(form_.commonBoxes(), c);
     c.date3 = form_.dtDate3->date();
     c.date4 = form_.dtDate4->date();
-    c.binauralFrom = form_.spnBinFrom->value();
-    c.binauralTo = form_.spnBinTo->value();
     c.reference = form_.cboReference->currentText();
     c.group = c.option2 == ClientOption2::Group ? form_.cboGroup2->currentText()
                                                 : form_.cboGroup->currentText();

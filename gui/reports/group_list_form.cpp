@@ -11,23 +11,9 @@
 
 namespace zentora::gui {
 
-namespace {
-
-QLabel* heading(const QString& text, QWidget* host) {
-    auto* label = new QLabel(text, host);
-    label->setObjectName(QStringLiteral("lblHeading"));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() + 4);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
-
 void GroupListForm::build(QWidget* host) {
     auto* layout = new QVBoxLayout(host);
-    lblHeading = heading(QStringLiteral("List Groups"), host);
+    lblHeading = ListHeading(QStringLiteral("List Groups"), host);
     layout->addWidget(lblHeading);
     options = new QButtonGroup(host);
     output = new QButtonGroup(host);
@@ -36,8 +22,7 @@ void GroupListForm::build(QWidget* host) {
     left->addWidget(RadioGroup(QStringLiteral(" Options"),
                                {QStringLiteral("All"), QStringLiteral("By Tag")},
                                QStringLiteral("Options"), options, host));
-    boxTag = ValueBox(QStringLiteral(" Tag 1  "), "boxTag", host);
-    cboTag = BoxCombo(boxTag, "cboTag");
+    boxTag = ComboValueBox(QStringLiteral(" Tag 1  "), "boxTag", cboTag, "cboTag", host);
     lblTagPicture = new QLabel(boxTag);
     lblTagPicture->setObjectName(QStringLiteral("lblTagPicture"));
     lblTagPicture->setMinimumSize(20, 20);
@@ -46,10 +31,9 @@ void GroupListForm::build(QWidget* host) {
     left->addStretch();
     row->addLayout(left, 1);
     auto* right = new QVBoxLayout;
-    right->addWidget(RadioGroup(
-        QStringLiteral(" Ouput "),
-        {QStringLiteral("Screen"), QStringLiteral("pdf File"), QStringLiteral("Printer")},
-        QStringLiteral("Output"), output, host));
+    right->addWidget(OutputChoices(
+        {QStringLiteral("Screen"), QStringLiteral("pdf File"), QStringLiteral("Printer")}, output,
+        host));
     right->addStretch();
     row->addLayout(right, 1);
     layout->addLayout(row, 1);

@@ -5,6 +5,7 @@
 #include "core/clients/client_codes.h"
 #include "core/data/data_module.h"
 #include "core/reports/report_pdf.h"
+#include "gui/data/date_field.h"
 #include "gui/reports/page_setup_window.h"
 #include "gui/reports/report_output.h"
 
@@ -211,6 +212,22 @@ void ListWindowBase::refreshMarginLine(bool labels) {
     const int left = labels ? settings_.LeftMargins.Label : settings_.LeftMargins.List;
     lblMargins_->setText(topCaption_ + QString::number(top) + QStringLiteral("   ") + leftCaption_ +
                          QString::number(left));
+}
+
+void ListWindowBase::useShortDateFormat(std::initializer_list<DateField*> boxes) {
+    const QString format = settings_.ShortDateFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy")
+                                                               : settings_.ShortDateFormat;
+    for (DateField* box : boxes)
+        box->setDisplayFormat(format);
+}
+
+void ListWindowBase::whenChosen(std::initializer_list<QButtonGroup*> groups,
+                                const std::function<void()>& chosen) {
+    for (QButtonGroup* group : groups)
+        connect(group, &QButtonGroup::idToggled, this, [chosen](int, bool on) {
+            if (on)
+                chosen();
+        });
 }
 
 void ListWindowBase::showResult(const QString& text) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QBoxLayout;
@@ -27,6 +28,8 @@ struct Settings;
 } // namespace zentora
 
 namespace zentora::gui {
+
+class DateField;
 
 // Where a list report goes.
 enum class ListOutput { Screen, Printer, PdfFile };
@@ -84,6 +87,11 @@ protected:
     void attachFooter(const ListFooterForm& footer, const QString& topCaption,
                       const QString& leftCaption);
     void refreshMarginLine(bool labels = false);
+    // The date boxes in the workstation's short date format.
+    void useShortDateFormat(std::initializer_list<DateField*> boxes);
+    // Calls `chosen` each time a button of one of the groups becomes the checked one.
+    void whenChosen(std::initializer_list<QButtonGroup*> groups,
+                    const std::function<void()>& chosen);
     void showResult(const QString& text);
     void setProgress(int percent); // -1 hides the gauge
     // The report to its output; PDF through the Save dialog on Pdf Path with the preset name.

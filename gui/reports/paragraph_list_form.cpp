@@ -11,23 +11,9 @@
 
 namespace zentora::gui {
 
-namespace {
-
-QLabel* heading(const QString& text, QWidget* host) {
-    auto* label = new QLabel(text, host);
-    label->setObjectName(QStringLiteral("lblHeading"));
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() + 4);
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-} // namespace
-
 void ParagraphListForm::build(QWidget* host) {
     auto* layout = new QVBoxLayout(host);
-    lblHeading = heading(QStringLiteral("Print or List Stored Paragraphs"), host);
+    lblHeading = ListHeading(QStringLiteral("Print or List Stored Paragraphs"), host);
     layout->addWidget(lblHeading);
     testType = new QButtonGroup(host);
     category = new QButtonGroup(host);
@@ -54,9 +40,8 @@ void ParagraphListForm::build(QWidget* host) {
     BoxDates(boxDate, dtFrom, dtTo, "dtFrom", "dtTo");
     right->addWidget(boxDate);
     right->addWidget(
-        RadioGroup(QStringLiteral(" Ouput "),
-                   {QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("pdf")},
-                   QStringLiteral("Output"), output, host));
+        OutputChoices({QStringLiteral("Screen"), QStringLiteral("Printer"), QStringLiteral("pdf")},
+                      output, host));
     right->addWidget(RadioGroup(QStringLiteral(" Format"),
                                 {QStringLiteral("List Titles"), QStringLiteral("Print Text")},
                                 QStringLiteral("Format"), format, host));

@@ -24,9 +24,7 @@ TFrmParLst::TFrmParLst(TDM& dm, Settings& settings, Prompter& prompter, QWidget*
     form_.build(this);
     attachFooter(form_.footer, QStringLiteral("Margins  Top ="), QStringLiteral("Left ="));
     resize(640, 400);
-    for (auto* box : {form_.dtFrom, form_.dtTo})
-        box->setDisplayFormat(settings_.ShortDateFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy")
-                                                                  : settings_.ShortDateFormat);
+    useShortDateFormat({form_.dtFrom, form_.dtTo});
     ParagraphListCriteria c;
     LoadParagraphDates(dm_.TableControl, c);
     form_.dtFrom->setDate(c.from);

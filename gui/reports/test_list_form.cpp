@@ -14,12 +14,7 @@ namespace zentora::gui {
 
 void TestListForm::build(QWidget* host) {
     auto* layout = new QVBoxLayout(host);
-    lblHeading = new QLabel(QStringLiteral("List Tests"), host);
-    lblHeading->setObjectName(QStringLiteral("lblHeading"));
-    QFont heading = lblHeading->font();
-    heading.setPointSizeF(heading.pointSizeF() + 4);
-    heading.setBold(true);
-    lblHeading->setFont(heading);
+    lblHeading = ListHeading(QStringLiteral("List Tests"), host);
     layout->addWidget(lblHeading);
 
     option1 = new QButtonGroup(host);
@@ -34,16 +29,12 @@ void TestListForm::build(QWidget* host) {
                                  QStringLiteral("By tag 2"), QStringLiteral("By Postcode"),
                                  QStringLiteral("By Group"), QStringLiteral("By Site")},
                                 QStringLiteral("Option1"), option1, host));
-    boxTag1 = ValueBox(QStringLiteral(" Tag  1"), "boxTag1", host);
-    cboTag1 = BoxCombo(boxTag1, "cboTag1");
-    boxTag2 = ValueBox(QStringLiteral(" Tag 2 "), "boxTag2", host);
-    cboTag2 = BoxCombo(boxTag2, "cboTag2");
+    boxTag1 = ComboValueBox(QStringLiteral(" Tag  1"), "boxTag1", cboTag1, "cboTag1", host);
+    boxTag2 = ComboValueBox(QStringLiteral(" Tag 2 "), "boxTag2", cboTag2, "cboTag2", host);
     boxPostcode = ValueBox(QStringLiteral(" Postcode Range "), "boxPostcode", host);
     BoxRange(boxPostcode, edtPostFrom, edtPostTo, "edtPostFrom", "edtPostTo", 10);
-    boxGroup = ValueBox(QStringLiteral(" Group "), "boxGroup", host);
-    cboGroup = BoxCombo(boxGroup, "cboGroup");
-    boxSite = ValueBox(QStringLiteral(" Site "), "boxSite", host);
-    cboSite = BoxCombo(boxSite, "cboSite");
+    boxGroup = ComboValueBox(QStringLiteral(" Group "), "boxGroup", cboGroup, "cboGroup", host);
+    boxSite = ComboValueBox(QStringLiteral(" Site "), "boxSite", cboSite, "cboSite", host);
     for (QWidget* box : {boxTag1, boxTag2, boxPostcode, boxGroup, boxSite})
         first->addWidget(box);
     first->addStretch();
@@ -61,8 +52,8 @@ void TestListForm::build(QWidget* host) {
     edtKeyword->setObjectName(QStringLiteral("edtKeyword"));
     edtKeyword->setMaxLength(16);
     boxKeyword->layout()->addWidget(edtKeyword);
-    boxStatus = ValueBox(QStringLiteral(" Status "), "boxStatus", host);
-    cboStatus = BoxCombo(boxStatus, "cboStatus");
+    boxStatus =
+        ComboValueBox(QStringLiteral(" Status "), "boxStatus", cboStatus, "cboStatus", host);
     boxBinaural = ValueBox(QStringLiteral(" Binaural % Loss  "), "boxBinaural", host);
     BoxNumbers(boxBinaural, spnBinFrom, spnBinTo, "spnBinFrom", "spnBinTo");
     for (QWidget* box : {boxKeyword, boxStatus, boxBinaural})
@@ -77,15 +68,19 @@ void TestListForm::build(QWidget* host) {
     boxDate = ValueBox(QStringLiteral(" Date Range "), "boxDate", host);
     BoxDates(boxDate, dtDate1, dtDate2, "dtDate1", "dtDate2");
     third->addWidget(boxDate);
-    third->addWidget(RadioGroup(QStringLiteral(" Ouput "),
-                                {QStringLiteral("Screen"), QStringLiteral("pdf File"),
-                                 QStringLiteral("Printer"), QStringLiteral("Export")},
-                                QStringLiteral("Output"), output, host, 2));
+    third->addWidget(OutputChoices({QStringLiteral("Screen"), QStringLiteral("pdf File"),
+                                    QStringLiteral("Printer"), QStringLiteral("Export")},
+                                   output, host, 2));
     third->addStretch();
     groups->addLayout(third, 1);
     layout->addLayout(groups, 1);
 
     footer.build(host, layout, QStringLiteral("Select "), QStringLiteral("  &Start"));
+}
+
+CommonCriteriaBoxes TestListForm::commonBoxes() const {
+    return {edtPostFrom, edtPostTo, cboTag1,    cboTag2, cboStatus,
+            dtDate1,     dtDate2,   spnBinFrom, spnBinTo};
 }
 
 } // namespace zentora::gui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/reports/list_form_parts.h"
 #include "gui/reports/list_window_base.h"
 
 class QButtonGroup;
@@ -49,6 +50,7 @@ struct TestListForm {
     ListFooterForm footer;
 
     void build(QWidget* host);
+    CommonCriteriaBoxes commonBoxes() const;
 };
 
 } // namespace zentora::gui

@@ -36,9 +36,7 @@ TFrmTeLst::TFrmTeLst(TDM& dm, Settings& settings, Prompter& prompter, QWidget* p
     form_.build(this);
     attachFooter(form_.footer, QStringLiteral("Margins top="), QStringLiteral("Left="));
     resize(880, 500);
-    for (auto* box : {form_.dtDate1, form_.dtDate2})
-        box->setDisplayFormat(settings_.ShortDateFormat.isEmpty() ? QStringLiteral("dd/MM/yyyy")
-                                                                  : settings_.ShortDateFormat);
+    useShortDateFormat({form_.dtDate1, form_.dtDate2});
     connect(form_.edtKeyword, &QLineEdit::textEdited, this, [this](const QString& text) {
         const int at = form_.edtKeyword->cursorPosition();
         form_.edtKeyword->setText(text.toUpper());
@@ -46,11 +44,7 @@ TFrmTeLst::TFrmTeLst(TDM& dm, Settings& settings, Prompter& prompter, QWidget* p
     });
     fillLists();
     loadCriteria();
-    for (auto* group : {form_.option1, form_.option2, form_.dateRange})
-        connect(group, &QButtonGroup::idToggled, this, [this](int, bool on) {
-            if (on)
-                showChoiceBoxes();
-        });
+    whenChosen({form_.option1, form_.option2, form_.dateRange}, [this] { showChoiceBoxes(); });
     showChoiceBoxes();
     if (dm_.TableTest.isOpen() && dm_.TableClient.isOpen()) {
         dm_.TableTest.setActiveTag(QStringLiteral("DATE"));
@@ -93,12 +87,7 @@ void TFrmTeLst::restoreTables() {
 }
 
 void TFrmTeLst::fillLists() {
-    FillCodeCombo(form_.cboTag1,
-                  QStringList{CodeListItem(QStringLiteral("No tag"), QStringLiteral("0"))} +
-                      Tag1Items(settings_));
-    FillCodeCombo(form_.cboTag2, QStringList{CodeListItem(QStringLiteral("No tag"), QString())} +
-                                     Tag2Items(settings_));
-    FillCodeCombo(form_.cboStatus, ClientStatusItems(settings_));
+    FillCommonCodeLists(form_.commonBoxes(), settings_);
     form_.cboGroup->addItems(TableValues(dm_.TableGroup, QStringLiteral("GROUP")));
     form_.cboSite->addItems(TableValues(dm_.TableSite, QStringLiteral("SITE")));
 }
@@ -106,15 +95,7 @@ void TFrmTeLst::fillLists() {
 void TFrmTeLst::loadCriteria() {
     TestListCriteria c;
     LoadTestCriteria(dm_.TableControl, c);
-    form_.edtPostFrom->setText(c.postcodeFrom);
-    form_.edtPostTo->setText(c.postcodeTo);
-    SelectComboCode(form_.cboTag1, QString::number(c.tag1));
-    SelectComboCode(form_.cboTag2, c.tag2);
-    SelectComboCode(form_.cboStatus, c.status);
-    form_.dtDate1->setDate(c.date1);
-    form_.dtDate2->setDate(c.date2);
-    form_.spnBinFrom->setValue(c.binauralFrom);
-    form_.spnBinTo->setValue(c.binauralTo > 0 ? c.binauralTo : 100);
+    ShowCommonCriteria(form_.commonBoxes(), c);
     form_.edtKeyword->setText(c.keyword);
 }
 
@@ -123,15 +104,7 @@ TestListCriteria TFrmTeLst::criteria() const {
     c.option1 = static_cast<TestOption1>(form_.option1->checkedId());
     c.option2 = static_cast<TestOption2>(form_.option2->checkedId());
     c.dateRange = static_cast<TestListDateRange>(form_.dateRange->checkedId());
-    c.postcodeFrom = form_.edtPostFrom->text();
-    c.postcodeTo = form_.edtPostTo->text();
-    c.tag1 = ComboCode(form_.cboTag1).toInt();
-    c.tag2 = ComboCode(form_.cboTag2);
-    c.status = ComboCode(form_.cboStatus);
-    c.date1 = form_.dtDate1->date();
-    c.date2 = form_.dtDate2->date();
-    c.binauralFrom = form_.spnBinFrom->value();
-    c.binauralTo = form_.spnBinTo->value();
+    ReadCommonCriteria(form_.commonBoxes(), c);
     c.keyword = form_.edtKeyword->text().toUpper();
     c.group = form_.cboGroup->currentText();
     c.site = form_.cboSite->currentText();
