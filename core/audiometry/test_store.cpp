@@ -17,10 +17,6 @@ QString WithoutTrailingBlanks(const QString& text) {
     return text.left(end);
 }
 
-bool OnARow(const DataTable& table) {
-    return table.isOpen() && !table.eof() && !table.bof();
-}
-
 void ReadClient(const DataTable& clients, TestDraft& draft, NewTestClient* facts) {
     if (!OnARow(clients))
         return;
