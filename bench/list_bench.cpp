@@ -1,6 +1,9 @@
 // The client and test lists on the large data folder (100 000 clients, about 1 000 000 tests)
 // against SQLite doing the same selection and writing the same CSV with `sqlite3 -csv`, on the
-// same rows copied into an indexed database.
+// same rows copied into an indexed database. SQLite runs at its best settings for a read of this
+// size (the database mapped into memory, a page cache that holds it). Each SQLite run reads both
+// files back and reports whether every row equals ours (same_rows) and our time over its time
+// (ratio), so the comparison is one run.
 
 #include "bench/large_folder.h"
 #include "core/app/prompter.h"
@@ -15,9 +18,11 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace zentora;
 
@@ -197,24 +202,118 @@ std::string testExportSql() {
     return "SELECT " + cols + " FROM tests t JOIN clients c ON c.ID = t.ID ORDER BY t.DATETEST";
 }
 
-void runSqlite(benchmark::State& state, const std::string& sql, const char* out) {
+// Seconds of wall time per iteration of our side, for the ratio the SQLite side reports.
+double oursSeconds[2] = {0, 0};
+enum Side { ClientSide, TestSide };
+
+class WallClock {
+public:
+    void start() { from_ = std::chrono::steady_clock::now(); }
+    void stop() { total_ += std::chrono::steady_clock::now() - from_; }
+    double secondsPer(benchmark::IterationCount n) const {
+        return n ? std::chrono::duration<double>(total_).count() / double(n) : 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point from_;
+    std::chrono::steady_clock::duration total_{};
+};
+
+// Rows of an RFC 4180 file, bare or quoted values, CR LF or LF line ends, a leading UTF-8
+// byte-order mark skipped.
+class CsvRows {
+public:
+    explicit CsvRows(const char* path) : f_(std::fopen(path, "rb")) {
+        if (f_ && !(get() == 0xEF && get() == 0xBB && get() == 0xBF))
+            std::rewind(f_);
+    }
+    ~CsvRows() {
+        if (f_)
+            std::fclose(f_);
+    }
+    CsvRows(const CsvRows&) = delete;
+    CsvRows& operator=(const CsvRows&) = delete;
+
+    bool next(std::vector<std::string>& row) {
+        row.clear();
+        int c = get();
+        if (c == EOF)
+            return false;
+        std::string value;
+        for (;;) {
+            if (c == '"') {
+                for (c = get(); c != EOF; c = get()) {
+                    if (c == '"' && (c = get()) != '"')
+                        break;
+                    value += char(c);
+                }
+            }
+            while (c != ',' && c != '\n' && c != EOF) {
+                if (c != '\r')
+                    value += char(c);
+                c = get();
+            }
+            row.push_back(std::move(value));
+            value.clear();
+            if (c != ',')
+                return true;
+            c = get();
+        }
+    }
+
+private:
+    int get() { return f_ ? getc_unlocked(f_) : EOF; }
+    FILE* f_;
+};
+
+// Whether the two files hold the same rows below their headers; the first difference goes to
+// stderr.
+bool sameRows(const char* ours, const char* theirs) {
+    CsvRows a(ours), b(theirs);
+    std::vector<std::string> x, y;
+    a.next(x);
+    b.next(y);
+    for (long row = 1;; ++row) {
+        const bool more = a.next(x);
+        if (more != b.next(y) || x != y) {
+            std::fprintf(stderr, "%s and %s differ at row %ld\n", ours, theirs, row);
+            return false;
+        }
+        if (!more)
+            return true;
+    }
+}
+
+void runSqlite(benchmark::State& state, const std::string& sql, const char* out, Side side,
+               const char* ours) {
     ensureSqlite();
     const std::string script = std::string(out) + ".sql";
     FILE* f = std::fopen(script.c_str(), "wb");
-    std::fputs((sql + ";\n").c_str(), f);
+    std::fputs((".output /dev/null\nPRAGMA cache_size=-2000000;\nPRAGMA mmap_size=4000000000;\n"
+                ".output " +
+                std::string(out) + "\n" + sql + ";\n")
+                   .c_str(),
+               f);
     std::fclose(f);
     const std::string command =
-        "sqlite3 -csv -header " + sqlitePath().toStdString() + " < " + script + " > " + out;
+        "sqlite3 -csv -header " + sqlitePath().toStdString() + " < " + script;
+    WallClock clock;
     for (auto _ : state) {
+        clock.start();
         if (std::system(command.c_str()) != 0)
             state.SkipWithError("sqlite3 failed");
+        clock.stop();
     }
+    const double theirs = clock.secondsPer(state.iterations());
+    if (oursSeconds[side] > 0 && theirs > 0)
+        state.counters["ratio"] = oursSeconds[side] / theirs;
+    state.counters["same_rows"] = sameRows(ours, out) ? 1 : 0;
 }
 
 long lines(const char* path) {
     FILE* f = std::fopen(path, "rb");
     long n = 0;
-    for (int c; f && (c = std::fgetc(f)) != EOF;)
+    for (int c; f && (c = getc_unlocked(f)) != EOF;)
         n += c == '\n';
     if (f)
         std::fclose(f);
@@ -230,16 +329,23 @@ void BM_ClientSelectionLastTest_Zentora(benchmark::State& state) {
     c.date4 = QDate(2099, 12, 31);
     const ListSelection selection = BuildClientSelection(c, benchSettings());
     qint64 rows = 0;
+    WallClock clock;
     for (auto _ : state) {
+        clock.start();
         const auto outcome = WriteClientExport(dm, selection, benchSettings(),
                                                QStringLiteral("/tmp/list_bench_clients.csv"));
+        clock.stop();
+        if (!outcome.ok())
+            state.SkipWithError(qPrintable(outcome.message));
         rows = outcome.rows;
     }
+    oursSeconds[ClientSide] = clock.secondsPer(state.iterations());
     state.counters["rows"] = double(rows);
 }
 
 void BM_ClientSelectionLastTest_Sqlite(benchmark::State& state) {
-    runSqlite(state, clientExportSql(), "/tmp/list_bench_clients_sqlite.csv");
+    runSqlite(state, clientExportSql(), "/tmp/list_bench_clients_sqlite.csv", ClientSide,
+              "/tmp/list_bench_clients.csv");
     state.counters["rows"] = double(lines("/tmp/list_bench_clients_sqlite.csv") - 1);
 }
 
@@ -247,16 +353,23 @@ void BM_TestExport_Zentora(benchmark::State& state) {
     TDM& dm = dataModule();
     const ListSelection selection = BuildTestSelection({}, benchSettings());
     qint64 rows = 0;
+    WallClock clock;
     for (auto _ : state) {
+        clock.start();
         const auto outcome = WriteTestExport(dm, selection, benchSettings(),
                                              QStringLiteral("/tmp/list_bench_tests.csv"));
+        clock.stop();
+        if (!outcome.ok())
+            state.SkipWithError(qPrintable(outcome.message));
         rows = outcome.rows;
     }
+    oursSeconds[TestSide] = clock.secondsPer(state.iterations());
     state.counters["rows"] = double(rows);
 }
 
 void BM_TestExport_Sqlite(benchmark::State& state) {
-    runSqlite(state, testExportSql(), "/tmp/list_bench_tests_sqlite.csv");
+    runSqlite(state, testExportSql(), "/tmp/list_bench_tests_sqlite.csv", TestSide,
+              "/tmp/list_bench_tests.csv");
     state.counters["rows"] = double(lines("/tmp/list_bench_tests_sqlite.csv") - 1);
 }
 

@@ -8,6 +8,10 @@ RecordOrder::SeekResult RecordOrder::seek(std::string_view, const Visible&) {
     throw Error("seek needs an index order");
 }
 
+std::uint32_t RecordOrder::seekBefore(std::string_view, const Visible&) {
+    throw Error("seek needs an index order");
+}
+
 std::uint32_t NaturalOrder::first() {
     if (knownCount_() > 0)
         return 1;

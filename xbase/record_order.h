@@ -32,6 +32,10 @@ public:
     using Visible = std::function<bool(std::uint32_t recno)>;
     virtual bool canSeek() const { return false; }
     virtual SeekResult seek(std::string_view key, const Visible& visible);
+    // The last entry before where `key` would go, walking back while `visible` says no; 0 when
+    // none. Entries past it are not looked at, so a lookup of "the last of this prefix" reads
+    // one record.
+    virtual std::uint32_t seekBefore(std::string_view key, const Visible& visible);
 
     // Orders that count their entries without walking them: how many there are, how many come
     // before `recno` (nullopt when the order does not hold it; the table stands on it), and the

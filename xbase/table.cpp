@@ -629,6 +629,19 @@ bool Table::seek(std::string_view key, bool soft) {
     return false;
 }
 
+bool Table::seekBefore(std::string_view key) {
+    if (editing_)
+        post();
+    invalidateCache();
+    found_ = false;
+    const std::uint32_t recno = order_->seekBefore(
+        key, [this](std::uint32_t r) { return loadRecord(r, false) && isVisibleRecord(); });
+    if (recno != 0 && loadRecord(recno, false))
+        return true;
+    setEof();
+    return false;
+}
+
 void Table::setOrder(std::unique_ptr<RecordOrder> order) {
     if (order)
         order_ = std::move(order);

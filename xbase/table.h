@@ -112,6 +112,9 @@ public:
     // Seek on the active order (an index); false when no key begins with `key`. Soft: a
     // miss stays on the next key instead of going to the end.
     bool seek(std::string_view key, bool soft = false);
+    // Stands on the last visible record before where `key` would go in the active order (the
+    // newest of a prefix when `key` sorts after all of it); false, at the end, when none.
+    bool seekBefore(std::string_view key);
     bool found() const { return found_; }
     // Positions in the active order counted on the order itself, without walking records:
     // only while no filter hides rows and deleted rows show (otherwise only a walk can tell).

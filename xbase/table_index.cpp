@@ -403,6 +403,18 @@ public:
         });
     }
 
+    std::uint32_t seekBefore(std::string_view key, const Visible& visible) override {
+        if (walkOnly_)
+            throw Error(index_.bindings_.at(position_)->problem);
+        return guarded([&] {
+            cursor_.seek(key, true);
+            std::uint32_t recno = landed(cursor_.valid() ? cursor_.prev() : cursor_.last());
+            while (recno != 0 && !visible(recno))
+                recno = landed(cursor_.prev());
+            return recno;
+        });
+    }
+
 private:
     // Stands on the table's current record `recno`; false when the tag does not hold it (the
     // cursor then stands on the entry after where it would be).

@@ -386,6 +386,10 @@ bool DataTable::seek(const QString& key, bool soft) {
     return guarded("seek", [&] { return engine().table->seek(bytes(key), soft); });
 }
 
+bool DataTable::seekBefore(std::string_view storedKey) {
+    return guarded("seek", [&] { return engine().table->seekBefore(storedKey); });
+}
+
 std::shared_ptr<void> DataTable::holdIndexRead() const {
     if (!engine_->table || !engine_->index || !engine_->index->damage().empty() ||
         access_ == Access::Exclusive)

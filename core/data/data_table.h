@@ -145,6 +145,9 @@ public:
     bool goToPosition(qint64 position);
     // Seeks the key on the active tag; soft lands on the next key when none begins with it.
     bool seek(const QString& key, bool soft = false);
+    // Stands on the last row before where the key (stored bytes) would go on the active tag;
+    // false, at the end, when there is none. Rows past it are not read.
+    bool seekBefore(std::string_view storedKey);
     bool found() const;
 
     // The current record.

@@ -53,7 +53,7 @@ std::string_view trimmed(std::string_view bytes) {
 // date format of the settings, numbers without blanks.
 class ValueText {
 public:
-    explicit ValueText(const Settings& settings) : settings_(settings) {}
+    explicit ValueText(const Settings& settings) : date_(settings) {}
 
     std::string_view of(const DataTable& table, const StoredField& field) {
         const std::string_view raw = table.storedBytes(field);
@@ -68,21 +68,10 @@ public:
         }
     }
 
-    std::string_view date(std::string_view raw) {
-        if (raw.size() != 8 || raw.find_first_not_of("0123456789") != std::string_view::npos)
-            return {};
-        const int key = std::stoi(std::string(raw));
-        auto it = dates_.find(key);
-        if (it == dates_.end()) {
-            const QDate d(key / 10000, key / 100 % 100, key % 100);
-            it = dates_.emplace(key, ShortDateText(settings_, d).toStdString()).first;
-        }
-        return it->second;
-    }
+    std::string_view date(std::string_view raw) { return date_(raw); }
 
 private:
-    const Settings& settings_;
-    std::unordered_map<int, std::string> dates_;
+    StoredDateText date_;
 };
 
 QString tr1252(std::string_view bytes) {
@@ -113,6 +102,104 @@ ListFileOutcome finish(CsvFile& file, qint64 rows) {
 }
 
 } // namespace
+
+// --- dates
+
+// The format as numbers and separators; empty when it holds anything else (names, quoted text,
+// letters that are not fields, characters outside ASCII).
+std::vector<StoredDateText::Part> StoredDateText::numericParts(const QString& format) {
+    std::vector<Part> parts;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        i += run;
+        const char16_t u = c.unicode();
+        if (u == u'd' || u == u'M') {
+            if (run > 2)
+                return {};
+            parts.push_back({static_cast<char>(u), static_cast<int>(run), 0});
+        } else if (u == u'y') {
+            if (run != 2 && run != 4)
+                return {};
+            parts.push_back({'y', static_cast<int>(run), 0});
+        } else if (u < 0x80 && !c.isLetter() && u != u'\'') {
+            for (qsizetype k = 0; k < run; ++k)
+                parts.push_back({0, 0, static_cast<char>(u)});
+        } else {
+            return {};
+        }
+    }
+    return parts;
+}
+
+namespace {
+
+void appendNumber(std::string& out, int value, int width) {
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 8);
+    for (int k = n; k < width; ++k)
+        out += '0';
+    while (n > 0)
+        out += digits[--n];
+}
+
+} // namespace
+
+StoredDateText::StoredDateText(const Settings& settings) : settings_(settings) {
+    const QString format = settings.ShortDateFormat.isEmpty()
+                               ? DateFormatFor(settings.DateFormat).shortFormat
+                               : settings.ShortDateFormat;
+    parts_ = numericParts(format);
+}
+
+std::string_view StoredDateText::operator()(std::string_view stored) {
+    if (stored.size() != 8)
+        return {};
+    int key = 0;
+    for (char c : stored) {
+        if (c < '0' || c > '9')
+            return {};
+        key = key * 10 + (c - '0');
+    }
+    const int year = key / 10000, month = key / 100 % 100, day = key % 100;
+    if (!QDate::isValid(year, month, day))
+        return {};
+    return parts_.empty() ? cached(key, year, month, day) : written(year, month, day);
+}
+
+std::string_view StoredDateText::written(int year, int month, int day) {
+    text_.clear();
+    for (const Part& p : parts_) {
+        switch (p.field) {
+        case 'd':
+            appendNumber(text_, day, p.width);
+            break;
+        case 'M':
+            appendNumber(text_, month, p.width);
+            break;
+        case 'y':
+            appendNumber(text_, p.width == 2 ? year % 100 : year, p.width);
+            break;
+        default:
+            text_ += p.separator;
+        }
+    }
+    return text_;
+}
+
+std::string_view StoredDateText::cached(int key, int year, int month, int day) {
+    auto it = texts_.find(key);
+    if (it == texts_.end())
+        it = texts_.emplace(key, toWindows1252(ShortDateText(settings_, QDate(year, month, day))))
+                 .first;
+    return it->second;
+}
 
 // --- the file
 
@@ -355,8 +442,10 @@ ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QS
                 file.value(values.of(walk.clients(), field));
             file.endLine();
             ++rows;
-            if (progress && rows % 100 == 0)
+            if (progress && rows % 100 == 0) {
+                walk.pause(); // the callback may run the event loop
                 progress(walk.scanned(), total);
+            }
         }
         return finish(file, rows);
     } catch (const DataError& e) {
@@ -421,8 +510,10 @@ ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const
             }
             file.endLine();
             ++rows;
-            if (progress && rows % 100 == 0)
+            if (progress && rows % 100 == 0) {
+                walk.pause(); // the callback may run the event loop
                 progress(walk.scanned(), total);
+            }
         }
         return finish(file, rows);
     } catch (const DataError& e) {
@@ -483,8 +574,10 @@ ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const S
         qint64 rows = 0;
         std::string percent;
         while (walk.next()) {
-            if (progress && (walk.scanned() - 1) % 10 == 0)
+            if (progress && (walk.scanned() - 1) % 10 == 0) {
+                walk.pause(); // the callback may run the event loop
                 progress(walk.scanned() - 1, total);
+            }
             file.value(values.of(tests, id));
             for (const auto& f : clientFields)
                 file.value(values.of(clients, f));

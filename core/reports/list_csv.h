@@ -9,6 +9,10 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 class QSaveFile;
 
@@ -96,6 +100,31 @@ ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const S
 // The header lines of the two exports, as written when MergeFieldnames is set.
 QString ClientExportHeader();
 QString TestExportHeader();
+
+// Stored dates (YYYYMMDD) as the short date text of the settings, in Windows-1252 bytes; empty
+// for a blank or impossible date. Formats of day, month and year numbers (d, dd, M, MM, yy,
+// yyyy) between plain separators are written digit by digit; any other goes through QDate,
+// keeping each date's text.
+class StoredDateText {
+public:
+    explicit StoredDateText(const Settings& settings);
+    std::string_view operator()(std::string_view stored);
+
+private:
+    struct Part {
+        char field; // 'd', 'M', 'y', or 0 for a separator
+        int width;  // digits; 1: as many as the number needs
+        char separator;
+    };
+    static std::vector<Part> numericParts(const QString& format);
+    std::string_view written(int year, int month, int day);
+    std::string_view cached(int key, int year, int month, int day);
+
+    const Settings& settings_;
+    std::vector<Part> parts_; // empty: the format is not one of numbers
+    std::string text_;
+    std::unordered_map<int, std::string> texts_;
+};
 
 // The names behind the codes in the exports.
 QString TestTypeText(const Settings& settings, const QString& code);

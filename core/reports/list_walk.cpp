@@ -7,6 +7,8 @@
 
 #include <QTextDocument>
 
+#include <thread>
+
 namespace zentora {
 
 namespace {
@@ -39,12 +41,36 @@ QString InterpretationPlainTextUpper(const QString& memo) {
     return document.toPlainText().toUpper();
 }
 
+// --- read locks
+
+void ListReadHold::renew() {
+    auto now = std::chrono::steady_clock::now();
+    if (held_) {
+        if (now - since_ < kHoldFor)
+            return;
+        release();
+        std::this_thread::sleep_for(kStepAside);
+        now = std::chrono::steady_clock::now();
+    }
+    firstHold_ = first_.holdIndexRead();
+    secondHold_ = second_.holdIndexRead();
+    held_ = true;
+    since_ = now;
+}
+
+void ListReadHold::release() {
+    secondHold_.reset();
+    firstHold_.reset();
+    held_ = false;
+}
+
 // --- clients
 
 ClientListWalk::ClientListWalk(TDM& dm, const ListSelection& selection, Purpose purpose,
                                bool lookUpLastTest)
     : clients_(dm.TableClient), tests_(dm.TableTest), selection_(selection), purpose_(purpose),
-      lookUpTest_(lookUpLastTest || selection.testRequired || !selection.testConditions.isEmpty()) {
+      lookUpTest_(lookUpLastTest || selection.testRequired || !selection.testConditions.isEmpty()),
+      hold_(clients_, tests_) {
     clients_.setShowDeleted(false);
     tests_.setShowDeleted(false);
     clients_.setActiveTag(selection_.clientTag);
@@ -68,6 +94,7 @@ qint64 ClientListWalk::countInRange() const {
 }
 
 void ClientListWalk::restart() {
+    hold_.release();
     started_ = false;
     hasTest_ = false;
     scanned_ = 0;
@@ -75,6 +102,7 @@ void ClientListWalk::restart() {
 }
 
 bool ClientListWalk::next() {
+    hold_.renew();
     if (!started_) {
         clients_.first();
         started_ = true;
@@ -82,6 +110,7 @@ bool ClientListWalk::next() {
         clients_.next();
     }
     for (; !clients_.eof(); clients_.next()) {
+        hold_.renew();
         ++scanned_;
         if (passes()) {
             ++taken_;
@@ -89,6 +118,7 @@ bool ClientListWalk::next() {
         }
     }
     hasTest_ = false;
+    hold_.release();
     return false;
 }
 
@@ -114,16 +144,16 @@ bool ClientListWalk::passes() {
 // before the first key past every date.
 bool ClientListWalk::findLastTest() {
     const std::string_view id = clients_.storedBytes(idField_);
-    const QString key = bytesText(id) + QStringLiteral("99999999");
-    tests_.seek(key, true);
-    tests_.prior();
-    return !tests_.eof() && tests_.storedBytes(testIdField_) == id;
+    lastTestKey_.assign(id);
+    lastTestKey_.append("99999999");
+    return tests_.seekBefore(lastTestKey_) && tests_.storedBytes(testIdField_) == id;
 }
 
 // --- tests
 
 TestListWalk::TestListWalk(TDM& dm, const ListSelection& selection, Purpose purpose)
-    : clients_(dm.TableClient), tests_(dm.TableTest), selection_(selection), purpose_(purpose) {
+    : clients_(dm.TableClient), tests_(dm.TableTest), selection_(selection), purpose_(purpose),
+      hold_(clients_, tests_) {
     clients_.setShowDeleted(false);
     tests_.setShowDeleted(false);
     clients_.setActiveTag(QStringLiteral("ID"));
@@ -147,6 +177,7 @@ qint64 TestListWalk::countInRange() const {
 }
 
 void TestListWalk::restart() {
+    hold_.release();
     started_ = false;
     scanned_ = 0;
     taken_ = 0;
@@ -155,6 +186,7 @@ void TestListWalk::restart() {
 }
 
 bool TestListWalk::next() {
+    hold_.renew();
     if (!started_) {
         tests_.first();
         started_ = true;
@@ -162,12 +194,14 @@ bool TestListWalk::next() {
         tests_.next();
     }
     for (; !tests_.eof(); tests_.next()) {
+        hold_.renew();
         ++scanned_;
         if (passes()) {
             ++taken_;
             return true;
         }
     }
+    hold_.release();
     return false;
 }
 

@@ -267,6 +267,75 @@ TEST_F(TableIndexTest, SeeksScopesFiltersAndEqualKeys) {
     EXPECT_EQ(t.recordNumber(), 1u);
 }
 
+// The last test of a client is the entry just before its ID with the highest date: only the
+// record landed on is read, deleted ones are stepped over backwards, and the scope bounds it.
+TEST_F(TableIndexTest, SeekBeforeStandsOnTheLastVisibleEntryBeforeTheKey) {
+    const Layout& tests = layouts()[1];
+    auto path = make(tests);
+    Table t(path);
+    auto index = TableIndex::create(t, tests.tags);
+    const std::pair<const char*, const char*> rows[] = {
+        {"00000001", "20230105"}, {"00000001", "20240105"}, {"00000002", "20240301"},
+        {"00000002", "20240401"}, {"00000003", "20240210"}, {"00000005", "20200101"}};
+    for (const auto& [id, date] : rows) {
+        t.appendBlank();
+        t.setText(0, id);
+        t.setDate(1, julianFromDtos(date));
+        t.post();
+    }
+    for (std::uint32_t deleted : {4u, 6u}) {
+        t.go(deleted);
+        t.deleteRecord();
+    }
+    t.setShowDeleted(false);
+    index->setActiveTag("ID");
+
+    struct Case {
+        const char* top; // scope on the ID, none when null
+        const char* bottom;
+        const char* key;
+        std::uint32_t recno; // 0: none, at the end
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "0000000199999999", 2},
+        {nullptr, nullptr, "0000000299999999", 3}, // its newest test is deleted
+        {nullptr, nullptr, "0000000399999999", 5},
+        {nullptr, nullptr, "0000000499999999", 5}, // no tests: the previous client's
+        {nullptr, nullptr, "0000000099999999", 0},
+        {nullptr, nullptr, "0000000999999999", 5}, // past every key, the last one deleted
+        {nullptr, nullptr, "00000002", 2},         // a prefix goes before all of it
+        {nullptr, nullptr, "0000000120240105", 1}, // an equal key is not before
+        {"00000002", "00000003", "0000000299999999", 3},
+        {"00000002", "00000003", "00000002", 0},
+        {"00000002", "00000003", "0000000999999999", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.top ? " in scope" : ""));
+        if (c.top)
+            index->setScope(std::string(c.top), std::string(c.bottom));
+        else
+            index->clearScope();
+        t.goTop();
+        EXPECT_EQ(t.seekBefore(c.key), c.recno != 0);
+        EXPECT_EQ(t.eof(), c.recno == 0);
+        if (c.recno == 0)
+            continue;
+        EXPECT_EQ(t.recordNumber(), c.recno);
+        // The walk goes on from there in order.
+        const std::vector<std::uint32_t> order =
+            c.top ? std::vector<std::uint32_t>{3, 5} : std::vector<std::uint32_t>{1, 2, 3, 5};
+        const auto at = std::find(order.begin(), order.end(), c.recno);
+        ASSERT_NE(at, order.end());
+        t.skip(1);
+        if (at + 1 == order.end())
+            EXPECT_TRUE(t.eof());
+        else
+            EXPECT_EQ(t.recordNumber(), *(at + 1));
+    }
+    index->setActiveTag(std::nullopt);
+    EXPECT_THROW(t.seekBefore("00000001"), Error) << "record order has no keys";
+}
+
 TEST_F(TableIndexTest, CreateTagOnExistingDataReportsProgress) {
     const Layout& clients = layouts()[0];
     auto path = make(clients);

@@ -1,3 +1,4 @@
+#include "core/data/code_page.h"
 #include "core/reports/list_csv.h"
 #include "core/reports/list_reports.h"
 #include "core/reports/list_walk.h"
@@ -107,6 +108,33 @@ protected:
         return pdfText(out(name));
     }
 };
+
+// The exports' dates written digit by digit read as the settings' short dates do, in every
+// date format and for a format of another kind; blank and impossible dates stay empty.
+TEST(StoredDateTextTest, WritesWhatTheShortDateFormatWrites) {
+    QStringList formats;
+    for (const auto& choice : DateFormatChoices())
+        formats << choice.shortFormat;
+    formats << QStringLiteral("d/M/yy") << QStringLiteral("d MMM yyyy")
+            << QStringLiteral("dd 'of' MM");
+    const char* stored[] = {"20240229", "19991231", "20000101", "09990705", "00010101", "20230229",
+                            "20241301", "00000000", "        ", "2024 1 1", "2024010",  ""};
+    for (const QString& format : formats) {
+        Settings settings;
+        settings.ShortDateFormat = format;
+        StoredDateText text(settings);
+        for (const char* s : stored) {
+            SCOPED_TRACE(format.toStdString() + " " + s);
+            const std::string_view raw(s);
+            const QDate date =
+                QDate::fromString(QString::fromLatin1(s), QStringLiteral("yyyyMMdd"));
+            const std::string expected = raw.size() == 8 && date.isValid()
+                                             ? toWindows1252(ShortDateText(settings, date))
+                                             : std::string();
+            EXPECT_EQ(text(raw), expected);
+        }
+    }
+}
 
 TEST_F(OutputTest, ClientExportReadsBackColumnByColumn) {
     const QString path = out(QStringLiteral("Clients-1-1-2025.csv"));

@@ -3,7 +3,10 @@
 #include "core/reports/list_walk.h"
 #include "tests/core/reports/list_fixture.h"
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace zentora;
 
@@ -464,6 +467,69 @@ TEST_F(SelectionTest, DeletedClientsAreSkipped) {
     const ListSelection all = BuildClientSelection({}, settings);
     EXPECT_EQ(clients(all, ClientListWalk::Purpose::Mailing),
               (QStringList{"C1", "C2", "C3", "C5"}));
+}
+
+TEST_F(SelectionTest, ADeletedLastTestLeavesTheOneBeforeItAsTheLast) {
+    ClientListCriteria c;
+    c.option2 = ClientOption2::LastAbnormal;
+    const ListSelection sel = BuildClientSelection(c, settings);
+    EXPECT_EQ(clients(sel, ClientListWalk::Purpose::Mailing), (QStringList{"C1", "C5"}));
+    DataTable& t = dm.TableTest;
+    t.setActiveTag(QStringLiteral("ID"));
+    ASSERT_TRUE(t.seek(QStringLiteral("C4")));
+    while (!t.eof() && t.date(QStringLiteral("DATETEST")) != QDate(2024, 9, 1))
+        t.next();
+    ASSERT_FALSE(t.eof());
+    t.deleteRecord(); // C4's normal 2024 test; its abnormal 2023 one is the last now
+    EXPECT_EQ(clients(sel, ClientListWalk::Purpose::Mailing), (QStringList{"C1", "C4", "C5"}));
+}
+
+// Another workstation adds a test while a long list walks slowly: the walk lets the writer in
+// between its runs of rows instead of keeping it out to the end, and sees the change after.
+TEST_F(SelectionTest, AWriterElsewhereGetsItsTurnWhileAListWalks) {
+    QStringList many;
+    for (int i = 0; i < 400; ++i)
+        many << QStringLiteral("Zulu");
+    addClients(many);
+    const ListSelection all = BuildClientSelection({}, settings);
+    ClientListWalk walk(dm, all, ClientListWalk::Purpose::Mailing);
+    ASSERT_TRUE(walk.next()); // the read locks are held from here
+    std::atomic<bool> added{false};
+    QString failure;
+    std::thread elsewhere([&] {
+        try {
+            DataTable t(TableId::Test, QStringLiteral("elsewhere"));
+            t.setFolder(folder());
+            t.open();
+            t.append();
+            t.setText(QStringLiteral("ID"), QStringLiteral("C3"));
+            t.setDate(QStringLiteral("DATETEST"), QDate(2024, 7, 1));
+            t.setText(QStringLiteral("ABNORMAL"), QStringLiteral("Y"));
+            t.post();
+            t.close();
+            added = true;
+        } catch (const DataError& e) {
+            failure = e.message();
+        }
+    });
+    int rows = 1;
+    bool more = true;
+    while (!added && (more = walk.next())) {
+        ++rows;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const bool addedMidWalk = added;
+    walk.pause();
+    elsewhere.join();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(addedMidWalk) << "the writer waited for the end of the walk";
+    while (more && walk.next())
+        ++rows;
+    EXPECT_EQ(rows, 405);
+    ClientListCriteria c;
+    c.option2 = ClientOption2::LastAbnormal;
+    EXPECT_EQ(clients(BuildClientSelection(c, settings), ClientListWalk::Purpose::Mailing),
+              (QStringList{"C1", "C3", "C5"}));
 }
 
 TEST_F(SelectionTest, NotIncludingNamesWhatTheStatusRuleLeavesOut) {
