@@ -18,10 +18,6 @@ QString WithoutTrailingBlanks(const QString& text) {
     return text.left(end);
 }
 
-bool OnARow(const DataTable& table) {
-    return table.isOpen() && !table.eof() && !table.bof();
-}
-
 void ReadClient(const DataTable& clients, TestDraft& draft, NewTestClient* facts) {
     if (!OnARow(clients))
         return;

@@ -10,24 +10,7 @@
 
 namespace zentora {
 
-namespace {
-
 namespace tf = fields::test;
-
-bool OnARow(const DataTable& table) {
-    return table.isOpen() && !table.eof() && !table.bof();
-}
-
-void Rollback(DataTable& table) {
-    try {
-        if (table.isEditing())
-            table.cancel();
-        table.unlockAll();
-    } catch (const DataError&) {
-    }
-}
-
-} // namespace
 
 QString ClientInUseMessage() {
     return QStringLiteral("This records is in use, try again later");
@@ -42,7 +25,7 @@ ActionOutcome WriteClientStatus(TDM& dm, Prompter&, const Clock&, const QString&
         clients.post();
         clients.unlockAll();
     } catch (const DataError& e) {
-        Rollback(clients);
+        RollbackEdit(clients);
         return ActionOutcome::failed(e.message());
     }
     return ActionOutcome::done();
@@ -131,7 +114,7 @@ ActionOutcome StartBrowsedTestEdit(TDM& dm, Prompter& prompter, const Clock& clo
         // What is on disk now: another workstation may have changed the test meanwhile.
         tests.goTo(tests.recNo());
     } catch (const DataError& e) {
-        Rollback(tests);
+        RollbackEdit(tests);
         return ActionOutcome::failed(e.message());
     }
     return ActionOutcome::done();

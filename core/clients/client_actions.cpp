@@ -12,25 +12,7 @@
 
 namespace zentora {
 
-namespace {
-
 namespace cf = fields::client;
-
-bool OnARow(const DataTable& table) {
-    return table.isOpen() && !table.eof() && !table.bof();
-}
-
-// Gives up an edit and its lock after a failure; a second failure changes nothing more.
-void Rollback(DataTable& table) {
-    try {
-        if (table.isEditing())
-            table.cancel();
-        table.unlockAll();
-    } catch (const DataError&) {
-    }
-}
-
-} // namespace
 
 ClientTags CurrentClientTags(const DataTable& clients) {
     if (!OnARow(clients))
@@ -60,14 +42,14 @@ ActionOutcome WriteClientTags(TDM& dm, Prompter&, const Clock&, const ClientTags
         clients.post();
         clients.unlockAll();
     } catch (const DataError& e) {
-        Rollback(clients);
+        RollbackEdit(clients);
         return ActionOutcome::failed(e.message());
     }
     return ActionOutcome::done();
 }
 
 void AbandonClientTags(TDM& dm) {
-    Rollback(dm.TableClient);
+    RollbackEdit(dm.TableClient);
 }
 
 QString ClientRecordErrorMessage() {
@@ -88,7 +70,7 @@ ActionOutcome GiveClientIdentifier(TDM& dm, Prompter&, const Clock&) {
         clients.post();
         clients.unlockAll();
     } catch (const DataError& e) {
-        Rollback(clients);
+        RollbackEdit(clients);
         return ActionOutcome::failed(e.message());
     }
     return ActionOutcome::done();
@@ -100,7 +82,7 @@ void KeepClientWindowState(TDM& dm, Prompter& prompter, const Clock& clock, Sett
     if (tagPanelOpen)
         ShowOutcome(WriteClientTags(dm, prompter, clock, CurrentClientTags(clients)), prompter);
     try {
-        if (clients.isOpen() && !clients.eof() && !clients.bof())
+        if (OnARow(clients))
             settings.ClientRecno = static_cast<int>(clients.recNo());
         if (!settings.WorkstationIniPath.isEmpty())
             SaveWorkstationSettings(settings, settings.WorkstationIniPath);
@@ -171,14 +153,14 @@ ActionOutcome StartTestEdit(TDM& dm, Prompter& prompter, const Clock& clock, Set
             return ActionOutcome::refused(QStringLiteral("No Test to Edit"));
         }
     } catch (const DataError& e) {
-        Rollback(tests);
+        RollbackEdit(tests);
         return ActionOutcome::failed(e.message());
     }
     return ActionOutcome::done();
 }
 
 void EndRecordEdit(DataTable& table) {
-    Rollback(table);
+    RollbackEdit(table);
 }
 
 ActionOutcome DeleteClient(TDM& dm, Prompter& prompter, const Clock&) {

@@ -117,7 +117,7 @@ LookupShape RecallShape() {
     return s;
 }
 
-bool OnARow(const DataTable& table) {
+bool OnARowInScope(const DataTable& table) {
     return table.isOpen() && !table.eof() && !table.bof() && !(table.countInScope() == 0);
 }
 
@@ -176,7 +176,7 @@ ActionOutcome StartLookupEdit(TDM& dm, Prompter&, const Clock&, LookupKind kind,
                               LookupDraft& draft) {
     const LookupShape& shape = LookupShapeFor(kind);
     DataTable& table = LookupTable(dm, kind);
-    if (!OnARow(table))
+    if (!OnARowInScope(table))
         return ActionOutcome::refused();
     try {
         if (!table.lockRecord())

@@ -18,6 +18,19 @@ bool ShowOutcome(const ActionOutcome& outcome, Prompter& prompter) {
     return false;
 }
 
+bool OnARow(const DataTable& table) {
+    return table.isOpen() && !table.eof() && !table.bof();
+}
+
+void RollbackEdit(DataTable& table) {
+    try {
+        if (table.isEditing())
+            table.cancel();
+        table.unlockAll();
+    } catch (const DataError&) {
+    }
+}
+
 QString LockedByAnotherUserMessage() {
     return QStringLiteral("This record is locked by another user\ntry again later\n");
 }

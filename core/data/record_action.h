@@ -34,6 +34,11 @@ struct ActionOutcome {
 // failure beeps and shows an error; done and a silent refusal show nothing. True when done.
 bool ShowOutcome(const ActionOutcome& outcome, Prompter& prompter);
 
+// Whether the table stands on a row: open, and neither before the first row nor past the last.
+bool OnARow(const DataTable& table);
+// Gives up an edit and its lock after a failure; a second failure changes nothing more.
+void RollbackEdit(DataTable& table);
+
 // The message every window shows when a row it needs is locked by another workstation.
 QString LockedByAnotherUserMessage();
 

@@ -20,7 +20,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -188,8 +187,7 @@ void TFrmClBrowse::openTables() {
 // --- following the selection -------------------------------------------------------------
 
 bool TFrmClBrowse::clientTableUsable() const {
-    const DataTable& t = dm_.TableClient;
-    return t.isOpen() && !t.eof() && !t.bof();
+    return OnARow(dm_.TableClient);
 }
 
 QString TFrmClBrowse::clientText(const QString& field) const {
@@ -468,19 +466,12 @@ void TFrmClBrowse::BtnPrintClick() {
 
 void TFrmClBrowse::printReport(int which) {
     showPrintPanel(false);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!clientTableUsable()) {
-        prompter_.beep();
-        prompter_.inform(QStringLiteral("No client selected"));
-        return;
-    }
-    const ReportOutcome outcome = PrintPanelReport(
-        which == 0 ? PanelReport::Audiogram : PanelReport::Loss, *printPanel_, dm_.TableClient,
-        dm_.TableTest, settings_.CurrentClientId, false, settings_, this);
-    form_.testGrid->showCurrentRecord();
-    if (outcome.status == ReportOutcome::Status::Failed)
-        prompter_.error(outcome.message);
-    focusActiveGrid();
+    const bool printed =
+        PrintClientPanelReport(which == 0 ? PanelReport::Audiogram : PanelReport::Loss,
+                               *printPanel_, dm_.TableClient, dm_.TableTest, false, settings_,
+                               prompter_, this, [this] { form_.testGrid->showCurrentRecord(); });
+    if (printed)
+        focusActiveGrid();
 }
 
 // --- opening and closing -------------------------------------------------------------------

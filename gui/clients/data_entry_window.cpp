@@ -392,8 +392,7 @@ void TFrmDataIn::openTables() {
 // --- following the selection -------------------------------------------------------------
 
 bool TFrmDataIn::clientTableUsable() const {
-    const DataTable& t = dm_.TableClient;
-    return t.isOpen() && !t.eof() && !t.bof();
+    return OnARow(dm_.TableClient);
 }
 
 QString TFrmDataIn::clientText(const QString& field) const {
@@ -898,19 +897,11 @@ void TFrmDataIn::BtnPrintClick() {
 void TFrmDataIn::printReport(int which) {
     // The panel goes before the report runs, whatever its destination.
     showPrintPanel(false);
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    if (!clientTableUsable()) {
-        prompter_.beep();
-        prompter_.inform(QStringLiteral("No client selected"));
-        return;
-    }
-    const ReportOutcome outcome =
-        PrintPanelReport(static_cast<PanelReport>(which), *printPanel_, dm_.TableClient,
-                         dm_.TableTest, settings_.CurrentClientId, onClientPage(), settings_, this);
-    form_.testGrid->showCurrentRecord();
-    testRowChanged();
-    if (outcome.status == ReportOutcome::Status::Failed)
-        prompter_.error(outcome.message);
+    PrintClientPanelReport(static_cast<PanelReport>(which), *printPanel_, dm_.TableClient,
+                           dm_.TableTest, onClientPage(), settings_, prompter_, this, [this] {
+                               form_.testGrid->showCurrentRecord();
+                               testRowChanged();
+                           });
 }
 
 // --- opening and closing -----------------------------------------------------------------

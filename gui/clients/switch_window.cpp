@@ -28,10 +28,6 @@ namespace {
 namespace cf = fields::client;
 namespace tf = fields::test;
 
-bool OnARow(const DataTable& table) {
-    return table.isOpen() && !table.eof() && !table.bof();
-}
-
 QString Trimmed(const DataTable& table, const QString& field) {
     return OnARow(table) ? table.text(field).trimmed() : QString();
 }

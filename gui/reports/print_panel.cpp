@@ -1,7 +1,9 @@
 #include "gui/reports/print_panel.h"
 
+#include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/data/data_table.h"
+#include "core/data/record_action.h"
 #include "core/reports/audiogram_report.h"
 #include "core/reports/data_test_table.h"
 #include "core/reports/loss_report.h"
@@ -9,6 +11,7 @@
 #include "core/transfer/audio_setup.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QRadioButton>
@@ -125,6 +128,24 @@ ReportOutcome PrintPanelReport(PanelReport which, const PrintPanel& panel, const
     } catch (const DataError& e) {
         return ReportOutcome::failed(e.message());
     }
+}
+
+bool PrintClientPanelReport(PanelReport which, const PrintPanel& panel, DataTable& clients,
+                            DataTable& tests, bool fromClientPage, const Settings& settings,
+                            Prompter& prompter, QWidget* parent,
+                            const std::function<void()>& printed) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!OnARow(clients)) {
+        prompter.beep();
+        prompter.inform(QStringLiteral("No client selected"));
+        return false;
+    }
+    const ReportOutcome outcome = PrintPanelReport(
+        which, panel, clients, tests, settings.CurrentClientId, fromClientPage, settings, parent);
+    printed();
+    if (outcome.status == ReportOutcome::Status::Failed)
+        prompter.error(outcome.message);
+    return true;
 }
 
 } // namespace zentora::gui

@@ -5,11 +5,14 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QPushButton;
 class QRadioButton;
 
 namespace zentora {
 class DataTable;
+class Prompter;
 class TestRow;
 } // namespace zentora
 
@@ -56,5 +59,13 @@ enum class PanelReport { Audiogram, Loss, ReportCard };
 ReportOutcome PrintPanelReport(PanelReport which, const PrintPanel& panel, const TestRow& client,
                                DataTable& tests, const QString& clientId, bool fromClientPage,
                                const Settings& settings, QWidget* parent);
+
+// The report of the print panel on the client `clients` stands on, over the tests of
+// CurrentClientId, once the hidden panel has left the screen. "No client selected" and false
+// when the table stands on no client. `printed` runs after the report, before a failure shows.
+bool PrintClientPanelReport(PanelReport which, const PrintPanel& panel, DataTable& clients,
+                            DataTable& tests, bool fromClientPage, const Settings& settings,
+                            Prompter& prompter, QWidget* parent,
+                            const std::function<void()>& printed);
 
 } // namespace zentora::gui
