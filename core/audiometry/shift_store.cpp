@@ -935,6 +935,13 @@ std::map<quint32, TestShiftSummary> ClientShiftSummaries(const QString& folder,
     return out;
 }
 
+QString AcceptedProposalReason(const TestShiftSummary& summary, std::optional<Ear> ear) {
+    const auto& proposed = summary.proposedReason;
+    if (ear)
+        return proposed[std::size_t(*ear)];
+    return proposed[0] == proposed[1] ? proposed[0] : QString();
+}
+
 QString ShiftIndicatorText(const TestShiftSummary& summary) {
     bool unknown = false;
     for (const StoredShift& r : summary.results) {

@@ -161,6 +161,10 @@ struct TestShiftSummary {
 // DataError.
 std::map<quint32, TestShiftSummary> ClientShiftSummaries(const QString& folder,
                                                          const QString& clientId);
+// The reason kept with a reference choice made on this test: the proposal's for that ear (for
+// both ears, only when both proposals agree); empty when nothing was proposed.
+QString AcceptedProposalReason(const TestShiftSummary& summary, std::optional<Ear> ear);
+
 // The grid's indicator: "Shift" when a rule in use found one, "?" when one could not be
 // evaluated, "Ref" for a reference audiogram, otherwise empty.
 QString ShiftIndicatorText(const TestShiftSummary& summary);

@@ -92,6 +92,17 @@ ListFileOutcome failed(const QString& message) {
     return outcome;
 }
 
+// Ends a row of a client walk's file; every 100 rows the progress hears of it.
+template <typename Walk>
+void endRow(CsvFile& file, Walk& walk, qint64& rows, qint64 total, const ListProgress& progress) {
+    file.endLine();
+    ++rows;
+    if (progress && rows % 100 == 0) {
+        walk.pause(); // the callback may run the event loop
+        progress(walk.scanned(), total);
+    }
+}
+
 ListFileOutcome finish(CsvFile& file, qint64 rows) {
     QString error;
     if (!file.commit(&error))
@@ -440,12 +451,7 @@ ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QS
         while (walk.next()) {
             for (const auto& field : stored)
                 file.value(values.of(walk.clients(), field));
-            file.endLine();
-            ++rows;
-            if (progress && rows % 100 == 0) {
-                walk.pause(); // the callback may run the event loop
-                progress(walk.scanned(), total);
-            }
+            endRow(file, walk, rows, total, progress);
         }
         return finish(file, rows);
     } catch (const DataError& e) {
@@ -508,12 +514,7 @@ ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const
                     break;
                 }
             }
-            file.endLine();
-            ++rows;
-            if (progress && rows % 100 == 0) {
-                walk.pause(); // the callback may run the event loop
-                progress(walk.scanned(), total);
-            }
+            endRow(file, walk, rows, total, progress);
         }
         return finish(file, rows);
     } catch (const DataError& e) {

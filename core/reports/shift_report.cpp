@@ -104,6 +104,12 @@ QStringList ShiftParagraphsFor(const QString& folder, const TestKey& test) {
     return lines;
 }
 
+QString ShiftSelectionProblem(const ShiftReportSelection& selection) {
+    if (selection.from.isValid() && selection.to.isValid() && selection.from > selection.to)
+        return QStringLiteral("The From date is after the To date.");
+    return {};
+}
+
 ShiftReportData CollectShiftReport(const QString& folder, const ShiftReportSelection& selection) {
     const std::vector<ShiftRule> rules = ReadShiftRules(folder);
     QHash<QString, QString> captions;

@@ -53,6 +53,9 @@ struct ShiftReportData {
     ShiftReportSelection selection;
 };
 
+// Empty when the selection can be reported; otherwise why not (dates the wrong way round).
+QString ShiftSelectionProblem(const ShiftReportSelection& selection);
+
 // Reads the stored results, the client names and the rules. Throws DataError.
 ShiftReportData CollectShiftReport(const QString& folder, const ShiftReportSelection& selection);
 

@@ -578,11 +578,9 @@ void TFrmDataIn::BtnReferenceClick(std::optional<Ear> ear) {
                                .arg(ears),
                            PromptIcon::Question))
         return;
-    // Accepting a proposal keeps its reason with the choice.
-    const auto& proposed = it->second.proposedReason;
-    const QString reason =
-        ear ? proposed[std::size_t(*ear)] : (proposed[0] == proposed[1] ? proposed[0] : QString());
-    ShowOutcome(SetReference(dm_, it->second.key, ear, appClock(), reason), prompter_);
+    ShowOutcome(
+        SetReference(dm_, it->second.key, ear, appClock(), AcceptedProposalReason(it->second, ear)),
+        prompter_);
     refreshShifts();
     showShifts();
 }

@@ -74,9 +74,9 @@ void TFrmShiftLst::start() {
             return;
         }
     }
-    if (chosen.from.isValid() && chosen.to.isValid() && chosen.from > chosen.to) {
+    if (const QString problem = ShiftSelectionProblem(chosen); !problem.isEmpty()) {
         prompter_.beep();
-        prompter_.warn(QStringLiteral("The From date is after the To date."));
+        prompter_.warn(problem);
         return;
     }
     ShiftReportData data;
