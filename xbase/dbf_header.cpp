@@ -200,6 +200,12 @@ DbfHeader DbfHeader::parse(std::string_view b, std::uint64_t fileSize,
         f.autoincStep = vfp ? static_cast<std::uint8_t>(b[pos + 23]) : 0;
         f.offset = static_cast<std::uint16_t>(offset);
         const std::string where = fileName + ": field " + std::to_string(h.fields.size() + 1);
+        // Visual FoxPro keeps each field's place in the record; one that disagrees with the
+        // widths before it would read another field's bytes.
+        if (vfp && le32(b, pos + 12) != offset)
+            throw Error(where + " (" + f.def.name + ") starts at byte " +
+                        std::to_string(le32(b, pos + 12)) + " of the record instead of " +
+                        std::to_string(offset) + " (inconsistent header)");
         if (f.def.name.empty() ||
             f.def.name.find_first_of(std::string_view("\0", 1)) != std::string::npos)
             throw Error(where + " has no name");
@@ -231,11 +237,15 @@ DbfHeader DbfHeader::parse(std::string_view b, std::uint64_t fileSize,
     }
     if (h.fields.empty())
         throw Error(fileName + ": inconsistent header (no field descriptors)");
-    if (!terminated && pos < h.headerLength)
-        throw Error(fileName + ": inconsistent header (field list has no end mark)");
-    if (offset > h.recordLength)
+    // A header length cut to the end of a descriptor still parses; without the end mark the
+    // records would be read from the wrong place.
+    if (!terminated)
+        throw Error(fileName + ": inconsistent header (field list has no end mark before byte " +
+                    std::to_string(h.headerLength) + ")");
+    if (offset != h.recordLength)
         throw Error(fileName + ": inconsistent header (fields take " + std::to_string(offset) +
-                    " bytes, records are " + std::to_string(h.recordLength) + ")");
+                    " bytes with the delete flag, records are " + std::to_string(h.recordLength) +
+                    ")");
     if (vfp && terminated && pos + 1 + kBacklinkSize <= h.headerLength) {
         std::string_view link = b.substr(pos + 1, kBacklinkSize);
         h.backlink = std::string(link.substr(0, link.find('\0')));

@@ -23,12 +23,21 @@ struct Damage {
     std::function<void(std::string& dbf, const std::filesystem::path& dir)> apply;
     const char* message; // part of the error text
     bool onRead;         // the damage shows when the memo is read, not at open
+    bool visualFoxPro = false;
 };
 
 void putLe32(std::string& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
+
+void putLe16(std::string& b, std::size_t at, std::uint16_t v) {
+    b[at] = static_cast<char>(v & 0xFF);
+    b[at + 1] = static_cast<char>(v >> 8);
+}
+
+// The table below has two descriptors: the list ends at byte 96 and its end mark follows.
+constexpr std::size_t kFieldListEnd = 32 + 2 * 32;
 
 TEST(XbaseBadFiles, DamageIsReportedWithTheFileNameAndNothingIsWritten) {
     const Damage damages[] = {
@@ -43,6 +52,22 @@ TEST(XbaseBadFiles, DamageIsReportedWithTheFileNameAndNothingIsWritten) {
          "unknown version byte 0x99", false},
         {"fields longer than records", [](std::string& b, auto&) { b[10] = 3, b[11] = 0; },
          "inconsistent header", false},
+        {"header length cut to the end of the field list",
+         [](std::string& b, auto&) { putLe16(b, 8, kFieldListEnd); },
+         "field list has no end mark before byte 96", false},
+        {"end mark overwritten", [](std::string& b, auto&) { b[kFieldListEnd] = ' '; },
+         "field list has no end mark", false},
+        {"header length inside the last descriptor",
+         [](std::string& b, auto&) { putLe16(b, 8, kFieldListEnd - 8); },
+         "field list has no end mark", false},
+        {"records longer than their fields", [](std::string& b, auto&) { b[10] = 17; },
+         "fields take 16 bytes with the delete flag, records are 17", false},
+        {"Visual FoxPro field overlapping the one before",
+         [](std::string& b, auto&) { putLe32(b, 32 + 32 + 12, 3); },
+         "field 2 (NOTES) starts at byte 3 of the record instead of 6", false, true},
+        {"Visual FoxPro field past its place",
+         [](std::string& b, auto&) { putLe32(b, 32 + 12, 2); },
+         "field 1 (NAME) starts at byte 2 of the record instead of 1", false, true},
         {"missing memo file",
          [](std::string&, const std::filesystem::path& dir) {
              std::filesystem::remove(dir / "T.FPT");
@@ -59,7 +84,9 @@ TEST(XbaseBadFiles, DamageIsReportedWithTheFileNameAndNothingIsWritten) {
         SCOPED_TRACE(d.name);
         testsupport::TempDir dir;
         const auto path = dir / "T.DBF";
-        xbase::createTable(path, {{"NAME", 'C', 5, 0}, {"NOTES", 'M', 10, 0}});
+        xbase::CreateOptions options;
+        options.visualFoxPro = d.visualFoxPro;
+        xbase::createTable(path, {{"NAME", 'C', 5, 0}, {"NOTES", 'M', 10, 0}}, options);
         {
             xbase::Table t(path);
             t.appendBlank();
