@@ -276,6 +276,17 @@ std::uint32_t CdxFile::changeCounter() const {
     return impl_->counter;
 }
 
+void CdxFile::raiseChangeCounter(std::uint32_t floor) {
+    Guard g(*impl_, true);
+    if (impl_->counter >= floor)
+        return;
+    impl_->counter = floor;
+    unsigned char b[4];
+    cdx::put32(b, floor);
+    impl_->file.writeAt(8, b, 4);
+    ++impl_->generation;
+}
+
 void CdxFile::flush() {
     impl_->file.sync();
 }

@@ -239,6 +239,8 @@ public:
 
     // Bumped by every change this or another process makes.
     std::uint32_t changeCounter() const;
+    // Raises the counter to at least `floor`: a rebuilt file carries on its table's count.
+    void raiseChangeCounter(std::uint32_t floor);
     // Writes cached changes through to the disk.
     void flush();
 

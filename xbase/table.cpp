@@ -17,6 +17,9 @@ namespace xbase {
 
 namespace {
 
+// Header bytes 16..23: see Table::IndexStamp.
+constexpr std::uint64_t kIndexStampAt = 16;
+
 constexpr char kEofMarker = 0x1A;
 constexpr std::size_t kReadAheadBytes = 256 * 1024;
 
@@ -1120,6 +1123,41 @@ void Table::writeDirtyCount() {
         writeRecordCount();
         countDirty_ = false;
     }
+    if (stampDirty_ && file_.isOpen() && !options_.readOnly) {
+        writeIndexStamp(pendingStamp_, header_.recordCount);
+        stampDirty_ = false;
+    }
+}
+
+Table::IndexStamp Table::readIndexStamp() {
+    IndexStamp stamp;
+    char bytes[8];
+    if (file_.readAt(kIndexStampAt, bytes, sizeof bytes) == sizeof bytes) {
+        stamp.counter = le32(bytes);
+        stamp.records = le32(bytes + 4);
+    }
+    stamp.recordsNow = refreshRecordCount();
+    return stamp;
+}
+
+void Table::stampIndex(std::uint32_t counter) {
+    if (options_.readOnly || !file_.isOpen())
+        return;
+    if (options_.exclusive) {
+        pendingStamp_ = counter;
+        stampDirty_ = true;
+        return;
+    }
+    writeIndexStamp(counter, refreshRecordCount());
+}
+
+void Table::writeIndexStamp(std::uint32_t counter, std::uint32_t records) {
+    char bytes[8];
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((counter >> (8 * i)) & 0xFF);
+        bytes[4 + i] = static_cast<char>((records >> (8 * i)) & 0xFF);
+    }
+    file_.writeAt(kIndexStampAt, bytes, sizeof bytes);
 }
 
 void Table::setText(std::size_t index, std::string_view bytes) {
@@ -1519,6 +1557,8 @@ void Table::pack() {
         packed.recordCount = kept;
         packed.stampToday();
         head.replace(1, 7, packed.serializeCountAndDate());
+        // Not stamped until its rebuilt index is: the old stamp speaks of the old records.
+        head.replace(kIndexStampAt, 8, 8, '\0');
         out.writeAt(0, head.data(), head.size());
         out.sync();
         if (memo) {

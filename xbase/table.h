@@ -190,6 +190,20 @@ public:
     const std::filesystem::path& structuralIndexPath() const { return structuralIndexPath_; }
     // The structural compound index, opened with the table; null when the table has none.
     const std::shared_ptr<TableIndex>& structuralIndex() const { return structural_; }
+
+    // Header bytes 16..23, reserved in every version, hold the structural index's change
+    // counter and the record count when the table and the index were last written together.
+    // An index put back from elsewhere, or a table written without it, then shows at open
+    // without walking the trees. 0: never stamped (a file of another program).
+    struct IndexStamp {
+        std::uint32_t counter = 0;
+        std::uint32_t records = 0;    // record count at the stamp
+        std::uint32_t recordsNow = 0; // record count on disk now
+    };
+    IndexStamp readIndexStamp();
+    // Called by the index under its update lock after each change; an exclusive table writes
+    // it with its record count.
+    void stampIndex(std::uint32_t counter);
     // Replaces it (after a rebuild); the table returns to record order.
     void setStructuralIndex(std::shared_ptr<TableIndex> index);
     void attachIndex(std::shared_ptr<IndexMaintainer> maintainer);
@@ -237,6 +251,7 @@ private:
     void writeAppended(std::uint32_t recno, std::string_view record);
     void finishPendingAppend();
     void writeDirtyCount();
+    void writeIndexStamp(std::uint32_t counter, std::uint32_t records);
     void flushAppendBuffer();
     void syncIfFull();
     void storePendingMemos();
@@ -274,6 +289,8 @@ private:
     bool modified_ = false;
     bool appendPending_ = false; // exclusive append not yet written
     bool countDirty_ = false;    // exclusive appends not yet counted in the file header
+    bool stampDirty_ = false;    // exclusive: the index stamp not yet in the file header
+    std::uint32_t pendingStamp_ = 0;
     std::string scratch_;
     std::string appendBuffer_; // exclusive appends waiting for one large write
     std::uint32_t appendBufferFirst_ = 0;

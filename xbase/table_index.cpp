@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <thread>
 
 namespace xbase {
 
@@ -484,6 +486,7 @@ std::shared_ptr<TableIndex> TableIndex::load(Table& table) {
             path, table.isExclusive() ? CdxFile::Mode::Exclusive : CdxFile::Mode::Shared,
             table.isReadOnly());
         index->bindTags();
+        index->checkStamp();
     } catch (const Error& e) {
         index->damage_ = e.what();
         index->file_.reset();
@@ -525,6 +528,9 @@ void TableIndex::writeWholeFile(const std::vector<TagDefinition>& defs,
     try {
         file_ = CdxFile::create(building, mode);
         buildTags(defs, progress);
+        // Never behind the count the table was last written with: a lower one would pass for
+        // an older copy of the index.
+        file_->raiseChangeCounter(table_.readIndexStamp().counter + 1);
         file_->flush();
         bindings_.clear();
         file_.reset();
@@ -537,6 +543,42 @@ void TableIndex::writeWholeFile(const std::vector<TagDefinition>& defs,
     }
     file_ = CdxFile::open(path_, mode);
     bindTags();
+    damage_.clear();
+    CdxFile::UpdateLock lock(*file_);
+    stamp();
+}
+
+void TableIndex::stamp() {
+    table_.stampIndex(file_->changeCounter());
+}
+
+// The stamp is written under the index's update lock, so read under its lock both agree unless
+// one was written without the other. An append elsewhere raises the record count just before
+// it takes the lock: a difference in the count alone is looked at again a moment later.
+void TableIndex::checkStamp() {
+    for (int attempt = 0;; ++attempt) {
+        Table::IndexStamp stamp;
+        std::uint32_t counter = 0;
+        {
+            CdxFile::ReadLock lock(*file_);
+            stamp = table_.readIndexStamp();
+            counter = file_->changeCounter();
+        }
+        // The index is written after the table and the stamp after both, so a writer stopped
+        // half-way leaves the index ahead of the stamp, never behind it.
+        if (stamp.counter == 0 || (counter >= stamp.counter && stamp.records == stamp.recordsNow))
+            return;
+        if (counter < stamp.counter || attempt == 3)
+            throw CdxDamaged(path_.string(), "(file)",
+                             counter < stamp.counter
+                                 ? "older than its table (change " + std::to_string(counter) +
+                                       ", the table was written with change " +
+                                       std::to_string(stamp.counter) + ")"
+                                 : "made for " + std::to_string(stamp.records) +
+                                       " records, the table has " +
+                                       std::to_string(stamp.recordsNow));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 void TableIndex::bindTags() {
@@ -739,6 +781,10 @@ CdxTag& TableIndex::createTag(const TagDefinition& def, const CdxProgress& progr
         throw;
     }
     bindTags();
+    {
+        CdxFile::UpdateLock lock(*file_);
+        stamp();
+    }
     if (wasActive)
         setActiveTag(def.name);
     return *tag;
@@ -812,6 +858,8 @@ void TableIndex::recordAppended(std::uint32_t recno, std::string_view record) {
                     failure = e.what();
             }
         }
+        if (failure.empty())
+            stamp();
     }
     if (!failure.empty())
         throw Error(failure);
@@ -826,6 +874,7 @@ void TableIndex::recordChanged(std::uint32_t recno, std::string_view before,
     std::string failure;
     {
         CdxFile::UpdateLock lock(*file_);
+        const std::uint32_t counterBefore = file_->changeCounter();
         for (auto& b : bindings_) {
             if (!b->maker || b->damaged)
                 continue;
@@ -847,6 +896,8 @@ void TableIndex::recordChanged(std::uint32_t recno, std::string_view before,
                     failure = e.what();
             }
         }
+        if (failure.empty() && file_->changeCounter() != counterBefore)
+            stamp();
     }
     if (!failure.empty())
         throw Error(failure);

@@ -144,6 +144,9 @@ private:
     void buildTags(const std::vector<TagDefinition>& defs, const CdxProgress& progress);
     void writeWholeFile(const std::vector<TagDefinition>& defs, const CdxProgress& progress);
     void markDamaged(Binding& b, const std::string& message);
+    // The table's header notes the index's change counter; see Table::IndexStamp.
+    void stamp();
+    void checkStamp();
 
     Table& table_;
     std::filesystem::path path_;

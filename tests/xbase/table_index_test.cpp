@@ -513,6 +513,93 @@ TEST_F(TableIndexTest, TagBuildFailingAtAnyWriteLeavesTheTagsAsTheyWere) {
 // A process killed at any write of an index build (the whole file, or INDEX ON into the file
 // in use) leaves a table that opens and reads, with the old index (or none) or the finished
 // one: never a half-written index in place.
+// The header notes the index's change counter and the record count at each change: an index
+// that does not belong to the table shows at open, without walking a tree.
+TEST_F(TableIndexTest, AnIndexThatDoesNotBelongToItsTableIsFoundAtOpen) {
+    const Layout& groups = layouts()[2];
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& dbf, const std::filesystem::path& cdx,
+                           const std::string& olderIndex)>
+            apply;
+        const char* damage; // part of the message; nullptr: none
+    };
+    const Case cases[] = {
+        {"an older copy of the index put back",
+         [](const auto&, const auto& cdx, const std::string& older) { putFileBytes(cdx, older); },
+         "older than its table"},
+        {"a record appended by a program that does not keep the index",
+         [](const auto& dbf, const auto&, const std::string&) {
+             std::string bytes = fileBytes(dbf);
+             const std::size_t length =
+                 static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+             bytes.pop_back(); // the end-of-file mark
+             bytes += std::string(length, ' ') + '\x1A';
+             putFileBytes(dbf, bytes);
+             testsupport::patchLe32(dbf, 4, 21);
+         },
+         "made for 20 records, the table has 21"},
+        {"a writer stopped between the index and the stamp",
+         [](const auto& dbf, const auto&, const std::string&) {
+             std::string bytes = fileBytes(dbf);
+             std::uint32_t counter = 0;
+             for (int i = 3; i >= 0; --i)
+                 counter = counter << 8 | static_cast<unsigned char>(bytes[16 + std::size_t(i)]);
+             testsupport::patchLe32(dbf, 16, counter - 1);
+         },
+         nullptr},
+        {"a table another program wrote the header of",
+         [](const auto& dbf, const auto& cdx, const std::string& older) {
+             testsupport::patchLe32(dbf, 16, 0);
+             putFileBytes(cdx, older);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = make(groups);
+        const auto cdx = dir / "Z_GROUP.CDX";
+        std::string older;
+        {
+            Table t(path);
+            TableIndex::create(t, groups.tags);
+            for (int i = 0; i < 20; ++i) {
+                t.appendBlank();
+                t.setText(0, "G" + std::to_string(i));
+                t.post();
+                if (i == 9)
+                    older = fileBytes(cdx);
+            }
+        }
+        {
+            Table t(path);
+            EXPECT_EQ(t.structuralIndex()->damage(), "");
+        }
+        c.apply(path, cdx, older);
+        {
+            Table t(path);
+            const std::string damage = t.structuralIndex()->damage();
+            if (c.damage) {
+                EXPECT_NE(damage.find(c.damage), std::string::npos) << damage;
+                EXPECT_NE(damage.find("Z_GROUP.CDX"), std::string::npos) << damage;
+            } else {
+                EXPECT_EQ(damage, "");
+            }
+        }
+        // A rebuild makes them one again.
+        {
+            Table t(path, {.exclusive = true});
+            TableIndex::create(t, groups.tags);
+        }
+        Table t(path);
+        ASSERT_EQ(t.structuralIndex()->damage(), "");
+        expectTagsMatchRecords(t, *t.structuralIndex());
+        t.close();
+        std::filesystem::remove(path);
+        std::filesystem::remove(cdx);
+    }
+}
+
 TEST_F(TableIndexTest, IndexCreationKilledAtAnyWriteLeavesTheOldIndexOrTheNewOne) {
     const Layout& tests = layouts()[1];
     const auto path = make(tests);
