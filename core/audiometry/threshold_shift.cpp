@@ -57,14 +57,6 @@ QString hzList(const std::vector<int>& hz) {
     return parts.join(u' ');
 }
 
-// "2, 3, 4 kHz" for the frequencies of an average.
-QString khzList(const std::vector<int>& hz) {
-    QStringList parts;
-    for (int f : hz)
-        parts << (f % 1000 == 0 ? QString::number(f / 1000) : QString::number(f / 1000.0));
-    return parts.join(QStringLiteral("/")) + QStringLiteral(" kHz");
-}
-
 // One slot text as stored: "---" or blank is missing, a "V" a no response.
 void readSlot(QStringView text, EarLevels::State& state, std::int16_t& db) {
     if (text.size() < 3 || text.trimmed().isEmpty() || text == kNoResult) {
@@ -446,50 +438,141 @@ ShiftResult EvaluateShift(const ThresholdSet& reference, const ThresholdSet& cur
     return EvaluateShift(AirLevelsOf(reference), AirLevelsOf(current), ages, sex, rule);
 }
 
-QString ShiftGapText(const ShiftGap& gap) {
+// ---- texts of a finding, made in a fixed buffer (the whole-register pass makes millions)
+
+void ShiftText::add(std::string_view text) {
+    const std::size_t n = std::min(text.size(), sizeof data_ - size_);
+    std::copy_n(text.data(), n, data_ + size_);
+    size_ += n;
+}
+
+void ShiftText::addInt(long long value) {
+    char digits[24];
+    std::size_t n = 0;
+    const bool negative = value < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value)
+                                    : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    if (negative)
+        add("-");
+    while (n > 0)
+        add(std::string_view(&digits[--n], 1));
+}
+
+// Signed whole or one-decimal dB: "+12", "-5", "+11.7".
+void ShiftText::addSignedDb(double db) {
+    const long long tenths = std::llround(db * 10);
+    if (tenths > 0)
+        add("+");
+    else if (tenths < 0)
+        add("-");
+    const long long magnitude = tenths < 0 ? -tenths : tenths;
+    addInt(magnitude / 10);
+    if (magnitude % 10 != 0) {
+        add(".");
+        addInt(magnitude % 10);
+    }
+}
+
+// "2/3/4 kHz", "0.5/1.5 kHz".
+void ShiftText::addKhzList(const std::vector<int>& hz) {
+    for (std::size_t i = 0; i < hz.size(); ++i) {
+        if (i > 0)
+            add("/");
+        const int f = hz[i];
+        addInt(f / 1000);
+        int rest = std::abs(f % 1000);
+        if (rest == 0)
+            continue;
+        add(".");
+        int scale = 100;
+        while (rest != 0) {
+            addInt(rest / scale);
+            rest %= scale;
+            scale /= 10;
+        }
+    }
+    add(" kHz");
+}
+
+void ShiftText::addGap(const ShiftGap& gap) {
     switch (gap.kind) {
     case ShiftGap::Kind::None:
-        return {};
+        return;
     case ShiftGap::Kind::MissingReference:
-        return QStringLiteral("no reference threshold at %1 Hz").arg(gap.frequencyHz);
+        add("no reference threshold at ");
+        break;
     case ShiftGap::Kind::MissingCurrent:
-        return QStringLiteral("no threshold at %1 Hz").arg(gap.frequencyHz);
+        add("no threshold at ");
+        break;
     case ShiftGap::Kind::NoResponseReference:
-        return QStringLiteral("no response at %1 Hz in the reference").arg(gap.frequencyHz);
     case ShiftGap::Kind::NoResponseCurrent:
-        return QStringLiteral("no response at %1 Hz").arg(gap.frequencyHz);
+        add("no response at ");
+        break;
     }
-    return {};
+    addInt(gap.frequencyHz);
+    add(" Hz");
+    if (gap.kind == ShiftGap::Kind::NoResponseReference)
+        add(" in the reference");
+}
+
+void ShiftText::addFinding(const ShiftRule& rule, const EarShift& ear) {
+    if (ear.verdict == ShiftVerdict::CannotEvaluate) {
+        addGap(ear.gap);
+        return;
+    }
+    if (ear.decidingCriterion < 0 || ear.decidingCriterion >= int(rule.criteria.size()))
+        return;
+    const ShiftCriterion& criterion = rule.criteria[std::size_t(ear.decidingCriterion)];
+    const CriterionOutcome& outcome = ear.criteria[std::size_t(ear.decidingCriterion)];
+    if (criterion.kind == ShiftCriterion::Kind::Average) {
+        addKhzList(criterion.frequenciesHz);
+        add(" average ");
+        addSignedDb(outcome.valueDb);
+        add(" dB");
+    } else {
+        addSignedDb(outcome.valueDb);
+        add(" dB at ");
+        addInt(outcome.frequencyHz);
+        add(" Hz");
+    }
+    if (rule.currentLevel && ear.currentLevelVerdict == ShiftVerdict::NoShift) {
+        add(", current average ");
+        const long long tenths = std::llround(ear.currentLevelDb * 10);
+        if (tenths < 0)
+            add("-");
+        addInt((tenths < 0 ? -tenths : tenths) / 10);
+        add(".");
+        addInt((tenths < 0 ? -tenths : tenths) % 10);
+        add(" dB below ");
+        addInt(rule.currentLevel->limitDb);
+        add(" dB");
+    }
+}
+
+QString ShiftText::toString() const {
+    return QString::fromLatin1(data_, qsizetype(size_));
+}
+
+QString ShiftGapText(const ShiftGap& gap) {
+    ShiftText text;
+    text.addGap(gap);
+    return text.toString();
 }
 
 QString SignedDbText(double db) {
-    const double rounded = std::round(db * 10) / 10;
-    const bool whole = std::fabs(rounded - std::round(rounded)) < 1e-9;
-    const QString digits =
-        whole ? QString::number(std::llround(rounded)) : QString::number(rounded, 'f', 1);
-    return rounded > 0 ? u'+' + digits : digits;
+    ShiftText text;
+    text.addSignedDb(db);
+    return text.toString();
 }
 
 QString ShiftFindingText(const ShiftRule& rule, const EarShift& ear) {
-    if (ear.verdict == ShiftVerdict::CannotEvaluate)
-        return ShiftGapText(ear.gap);
-    if (ear.decidingCriterion < 0 || ear.decidingCriterion >= int(rule.criteria.size()))
-        return {};
-    const ShiftCriterion& criterion = rule.criteria[std::size_t(ear.decidingCriterion)];
-    const CriterionOutcome& outcome = ear.criteria[std::size_t(ear.decidingCriterion)];
-    QString text;
-    if (criterion.kind == ShiftCriterion::Kind::Average)
-        text = QStringLiteral("%1 average %2 dB")
-                   .arg(khzList(criterion.frequenciesHz), SignedDbText(outcome.valueDb));
-    else
-        text = QStringLiteral("%1 dB at %2 Hz")
-                   .arg(SignedDbText(outcome.valueDb))
-                   .arg(outcome.frequencyHz);
-    if (rule.currentLevel && ear.currentLevelVerdict == ShiftVerdict::NoShift)
-        text += QStringLiteral(", current average %1 dB below %2 dB")
-                    .arg(QString::number(ear.currentLevelDb, 'f', 1))
-                    .arg(rule.currentLevel->limitDb);
-    return text;
+    ShiftText text;
+    text.addFinding(rule, ear);
+    return text.toString();
 }
 
 QString ShiftVerdictCaption(ShiftVerdict verdict) {

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zentora {
@@ -178,6 +179,25 @@ ShiftResult EvaluateShift(const ThresholdSet& reference, const ThresholdSet& cur
 // "2/3/4 kHz average +12 dB", "+15 dB at 1000 Hz", or what could not be evaluated; empty when
 // nothing was decided.
 QString ShiftFindingText(const ShiftRule& rule, const EarShift& ear);
+
+// The same texts made in a fixed buffer without allocating (plain ASCII): the whole-register
+// pass writes millions of them straight into the result table.
+class ShiftText {
+public:
+    void add(std::string_view text);
+    void addInt(long long value);
+    void addSignedDb(double db);
+    void addKhzList(const std::vector<int>& hz);
+    void addGap(const ShiftGap& gap);
+    void addFinding(const ShiftRule& rule, const EarShift& ear);
+    void clear() { size_ = 0; }
+    std::string_view view() const { return {data_, size_}; }
+    QString toString() const;
+
+private:
+    char data_[160];
+    std::size_t size_ = 0;
+};
 QString ShiftVerdictCaption(ShiftVerdict verdict);
 // Signed whole or one-decimal dB as reports show shifts ("+12", "-5", "+11.7").
 QString SignedDbText(double db);

@@ -339,3 +339,29 @@ TEST(ThresholdShift, SignedDbText) {
     EXPECT_EQ(SignedDbText(-5), QStringLiteral("-5"));
     EXPECT_EQ(SignedDbText(0), QStringLiteral("0"));
 }
+
+// The texts are made in a fixed buffer: signs, tenths and fractions of a kHz as reports show them.
+TEST(ThresholdShift, TextsMadeInABuffer) {
+    const std::pair<double, const char*> db[] = {
+        {12, "+12"}, {-5, "-5"}, {11.66, "+11.7"}, {-2.5, "-2.5"}, {0, "0"}, {-0.04, "0"},
+        {0.05, "+0.1"}, {99.96, "+100"},
+    };
+    for (const auto& [value, text] : db)
+        EXPECT_EQ(SignedDbText(value), QString::fromLatin1(text)) << value;
+
+    const std::pair<std::vector<int>, const char*> khz[] = {
+        {{2000, 3000, 4000}, "2/3/4 kHz"},
+        {{500, 1500}, "0.5/1.5 kHz"},
+        {{1250, 8000}, "1.25/8 kHz"},
+    };
+    for (const auto& [hz, text] : khz) {
+        ShiftText made;
+        made.addKhzList(hz);
+        EXPECT_EQ(made.toString(), QString::fromLatin1(text));
+    }
+
+    ShiftGap gap{ShiftGap::Kind::NoResponseReference, 4000};
+    EXPECT_EQ(ShiftGapText(gap), QStringLiteral("no response at 4000 Hz in the reference"));
+    gap.kind = ShiftGap::Kind::MissingReference;
+    EXPECT_EQ(ShiftGapText(gap), QStringLiteral("no reference threshold at 4000 Hz"));
+}
