@@ -5,6 +5,7 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/audiometry/shift_store.h"
+#include "core/clients/browse_rules.h"
 #include "core/clients/client_id.h"
 #include "core/clients/data_entry_rules.h"
 #include "core/data/data_module.h"
@@ -172,6 +173,11 @@ ActionOutcome DeleteTest(TDM& dm, Prompter& prompter, const Clock& clock,
     DataTable& tests = dm.TableTest;
     const bool wasDeleted = TestInView(tests) && tests.isDeleted();
     const QString clientId = TestInView(tests) ? tests.text(fields::test::ID) : QString();
+    // Browsers that walk every test keep the client table elsewhere: the SAP line names the
+    // test's own client.
+    if (!clientId.trimmed().isEmpty() && OnARow(dm.TableClient) &&
+        dm.TableClient.text(cf::ID).trimmed() != clientId.trimmed())
+        FindTestClient(dm);
     const ActionOutcome outcome = ToggleDeleteMark(tests, QStringLiteral("Test"), prompter);
     // A deleted test no longer counts as a reference or a shift; an undeleted one counts again.
     if (outcome.isDone()) {
@@ -183,8 +189,9 @@ ActionOutcome DeleteTest(TDM& dm, Prompter& prompter, const Clock& clock,
     if (!outcome.isDone() || wasDeleted || !settings.SAP)
         return outcome;
     const DataTable& clients = dm.TableClient;
-    const QString surname = OnARow(clients) ? clients.text(cf::SURNAME) : QString();
-    const QString name = OnARow(clients) ? clients.text(cf::NAME) : QString();
+    const bool ownClient = OnARow(clients) && clients.text(cf::ID).trimmed() == clientId.trimmed();
+    const QString surname = ownClient ? clients.text(cf::SURNAME) : QString();
+    const QString name = ownClient ? clients.text(cf::NAME) : QString();
     const QString message = AppendSapLine(SapFilePath(settings), SapDeletionLine(surname, name));
     return message.isEmpty() ? outcome : ActionOutcome::failed(message);
 }

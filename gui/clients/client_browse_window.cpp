@@ -362,8 +362,7 @@ void TFrmClBrowse::BtnDelClick() {
         return;
     if (activeGrid_ == u'T') {
         if (dm_.TableTest.isOpen())
-            ShowOutcome(ToggleDeleteMark(dm_.TableTest, QStringLiteral("Test"), prompter_),
-                        prompter_);
+            ShowOutcome(DeleteTest(dm_, prompter_, appClock(), settings_), prompter_);
         form_.testGrid->showCurrentRecord();
         form_.testGrid->setFocus();
         return;

@@ -296,7 +296,7 @@ void TFrmSwitch::BtnDelClick() {
     if (activeList_ == u"C1")
         ShowOutcome(DeleteClient(dm_, prompter_, appClock()), prompter_);
     else if (activeList_ == u"T1")
-        ShowOutcome(ToggleDeleteMark(dm_.TableTest, QStringLiteral("Test"), prompter_), prompter_);
+        ShowOutcome(DeleteTest(dm_, prompter_, appClock(), settings_), prompter_);
     refreshAll();
 }
 

@@ -245,7 +245,7 @@ void TFrmTeBrowse::BtnViewClick() {
 void TFrmTeBrowse::BtnDelClick() {
     showPrintPanel(false);
     if (dm_.TableTest.isOpen())
-        ShowOutcome(ToggleDeleteMark(dm_.TableTest, QStringLiteral("Test"), prompter_), prompter_);
+        ShowOutcome(DeleteTest(dm_, prompter_, appClock(), settings_), prompter_);
     showCurrent();
 }
 

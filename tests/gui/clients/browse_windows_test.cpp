@@ -1,5 +1,6 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
+#include "core/audiometry/shift_store.h"
 #include "core/clients/browse_rules.h"
 #include "core/clients/client_codes.h"
 #include "core/data/data_module.h"
@@ -400,6 +401,56 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), model->rowCount() - 1);
         window.setShowChoice(TestShowChoice::All);
         QCOMPARE(model->rowCount(), static_cast<int>(testRecords()));
+    }
+
+    // The reference dates the stored results of a client name.
+    QSet<QDate> referenceDates(const QString& clientId) {
+        ShiftQuery query;
+        query.clientId = clientId;
+        query.shiftsOnly = false;
+        QSet<QDate> dates;
+        for (const auto& result : ReadShifts(dir.path(), query))
+            for (const auto& ear : result.ears)
+                if (ear.referenceDate.isValid())
+                    dates.insert(ear.referenceDate);
+        return dates;
+    }
+
+    // Del and Undel in the test browser go through the test action: the client's results are
+    // evaluated against the reference that is left.
+    void testBrowserDeleteEvaluatesTheShiftsAgain() {
+        TFrmTeBrowse window({}, *dm, settings, prompter);
+        show(window);
+        auto* grid = Child<DataGrid>(&window, "DBGridTest");
+        const QString clientId = dm->TableTest.text(tf::ID).trimmed();
+        const QSet<QDate> before = referenceDates(clientId);
+        QCOMPARE(before.size(), 1);
+        const QDate reference = *before.begin();
+        quint32 referenceRow = 0;
+        {
+            DataTable tests(TableId::Test, QStringLiteral("own"));
+            tests.setFolder(dir.path());
+            tests.open();
+            for (tests.first(); !tests.eof() && !referenceRow; tests.next())
+                if (tests.text(tf::ID).trimmed() == clientId &&
+                    tests.date(tf::DATETEST) == reference)
+                    referenceRow = tests.recNo();
+        }
+        QVERIFY(referenceRow != 0);
+        dm->TableTest.goTo(referenceRow);
+        grid->showCurrentRecord();
+
+        prompter.answer(PromptButton::Yes);
+        window.BtnDelClick();
+        QVERIFY(deletedOnDisk(TableId::Test, referenceRow));
+        const QSet<QDate> after = referenceDates(clientId);
+        QVERIFY(!after.isEmpty());
+        QVERIFY(!after.contains(reference));
+
+        prompter.answer(PromptButton::Yes);
+        window.BtnDelClick();
+        QVERIFY(!deletedOnDisk(TableId::Test, referenceRow));
+        QCOMPARE(referenceDates(clientId), before);
     }
 
     void orphanTestShowsABlankSurnameAndTheMessage() {
