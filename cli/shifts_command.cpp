@@ -190,6 +190,11 @@ int runShifts(const Invocation& inv) {
         if (evaluate) {
             const ShiftPassSummary pass = EvaluateAllShifts(folder, today());
             inv.err << "evaluated " << pass.tests << " tests of " << pass.clients << " clients\n";
+        } else if (const ShiftCoverage missing = EvaluateMissingShifts(folder, today());
+                   missing.testsLacking > 0) {
+            // A report without them would list too few shifts without a word.
+            inv.err << "evaluated " << missing.testsLacking << " tests of "
+                    << missing.clientsLacking << " clients that had no current results\n";
         }
         const ShiftReportData data = CollectShiftReport(folder, selection);
         if (havePdf) {

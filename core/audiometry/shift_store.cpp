@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 namespace zentora {
@@ -84,19 +87,32 @@ QString verdictLetter(ShiftVerdict verdict) {
 }
 
 // Eleven shifts of three characters each ("+12", " -5", "  0", "---").
-QString shiftsText(const EarShift& ear) {
-    QString text;
-    text.reserve(3 * kEarFrequencyCount);
-    for (int f = 0; f < kEarFrequencyCount; ++f) {
+void shiftsInto(const EarShift& ear, char* out) {
+    for (int f = 0; f < kEarFrequencyCount; ++f, out += 3) {
         if (!ear.hasShift[f]) {
-            text += kNoResult;
+            std::memcpy(out, "---", 3);
             continue;
         }
         const int db = std::clamp<int>(ear.shiftDb[f], -99, 999);
-        text += (db > 0 && db < 100 ? u'+' + QString::number(db) : QString::number(db))
-                    .rightJustified(3, u' ');
+        int magnitude = db < 0 ? -db : db;
+        char* p = out + 3;
+        do {
+            *--p = char('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (db < 0)
+            *--p = '-';
+        else if (db > 0 && db < 100)
+            *--p = '+';
+        while (p > out)
+            *--p = ' ';
     }
-    return text;
+}
+
+QString shiftsText(const EarShift& ear) {
+    char text[3 * kEarFrequencyCount];
+    shiftsInto(ear, text);
+    return QString::fromLatin1(text, sizeof text);
 }
 
 bool fileExists(const QString& folder, const QString& name) {
@@ -361,15 +377,6 @@ public:
         }
     }
 
-    void add(const std::vector<StoredShift>& rows) {
-        try {
-            for (const StoredShift& row : rows)
-                write(row);
-        } catch (const xbase::Error& e) {
-            throw DataError(QString::fromStdString(e.what()));
-        }
-    }
-
     // Puts the new rows in place of the old ones and builds their index.
     void install() {
         try {
@@ -414,45 +421,65 @@ private:
         }
     }
 
-    void text(int field, const QString& value) {
-        const std::size_t i = fields_[std::size_t(field)];
-        std::string data = toWindows1252(value);
-        data.resize(table_->fields()[i].length, ' ');
-        table_->setText(i, data);
-    }
     void date(int field, const QDate& value) {
         table_->setDate(fields_[std::size_t(field)],
                         value.isValid() ? std::int32_t(value.toJulianDay()) : 0);
     }
 
-    // The fields in the order `start` found them.
-    void write(const StoredShift& row) {
-        table_->appendBlank();
-        const auto& l = row.ears[0];
-        const auto& r = row.ears[1];
-        text(0, row.test.clientId);
-        date(1, row.test.date);
-        table_->setNumber(fields_[2], row.test.sequence);
-        text(3, row.rule);
-        text(4, yesNo(row.ageCorrected));
-        text(5, verdictLetter(l.verdict));
-        text(6, verdictLetter(r.verdict));
-        date(7, l.referenceDate);
-        date(8, r.referenceDate);
-        text(9, l.shifts);
-        text(10, r.shifts);
-        text(11, l.finding.left(50));
-        text(12, r.finding.left(50));
-        date(13, row.evaluated);
-        table_->post();
+public:
+    // One result straight from the evaluation: the texts are made in buffers, no QString.
+    void add(std::string_view clientId, const TestKey& test, std::size_t rule,
+             const ShiftResult& result, const std::array<QDate, 2>& referenceDates,
+             std::int32_t evaluated) {
+        try {
+            table_->appendBlank();
+            table_->setText(fields_[0], clientId);
+            date(1, test.date);
+            table_->setNumber(fields_[2], test.sequence);
+            table_->setText(fields_[3], ruleNames_[rule]);
+            table_->setText(fields_[4], result.ageCorrected ? "Y" : "N");
+            for (int e = 0; e < 2; ++e) {
+                const EarShift& ear = result.ears[std::size_t(e)];
+                const char verdict = static_cast<char>(ear.verdict);
+                table_->setText(fields_[std::size_t(5 + e)], std::string_view(&verdict, 1));
+                char shifts[3 * kEarFrequencyCount];
+                finding_.clear();
+                if (ear.verdict == ShiftVerdict::NotApplied) {
+                    std::memset(shifts, '-', sizeof shifts);
+                } else {
+                    date(7 + e, referenceDates[std::size_t(e)]);
+                    shiftsInto(ear, shifts);
+                    finding_.addFinding((*rules_)[rule], ear);
+                }
+                table_->setText(fields_[std::size_t(9 + e)],
+                                std::string_view(shifts, sizeof shifts));
+                table_->setText(fields_[std::size_t(11 + e)], finding_.view());
+            }
+            table_->setDate(fields_[13], evaluated);
+            table_->post();
+        } catch (const xbase::Error& e) {
+            throw DataError(QString::fromStdString(e.what()));
+        }
     }
 
+    // The rules' stored names, for add().
+    void setRules(const std::vector<ShiftRule>& rules) {
+        rules_ = &rules;
+        ruleNames_.clear();
+        for (const ShiftRule& rule : rules)
+            ruleNames_.push_back(toWindows1252(rule.name));
+    }
+
+private:
     QString folder_;
     DataTable held_; // keeps other workstations out of the result table meanwhile
     QString newPath_;
     std::unique_ptr<xbase::Table> table_;
     std::vector<std::size_t> fields_;
     bool installed_ = false;
+    const std::vector<ShiftRule>* rules_ = nullptr;
+    std::vector<std::string> ruleNames_;
+    ShiftText finding_;
 };
 
 } // namespace
@@ -636,17 +663,32 @@ std::array<int, 2> ReferenceIndexes(const ShiftClientInput& client) {
     return refs;
 }
 
-std::vector<StoredShift> EvaluateClientShifts(const ShiftClientInput& client,
-                                              const std::vector<ShiftRule>& rules,
-                                              const QDate& today) {
-    std::vector<StoredShift> out;
+namespace {
+
+// Whether test i gets a row per rule: an air test after the reference of at least one ear.
+bool isJudged(const ShiftClientInput& client, const std::array<int, 2>& refs, int i) {
+    if (client.tests[std::size_t(i)].freeField)
+        return false;
+    return (refs[0] >= 0 && refs[0] < i) || (refs[1] >= 0 && refs[1] < i);
+}
+
+} // namespace
+
+namespace {
+
+// Every rule for every judged test of the client: sink(test, rule, result, referenceDates),
+// the dates being those of each ear's reference (null where the ear was not judged).
+template <typename Sink>
+void forEachShift(const ShiftClientInput& client, const std::vector<ShiftRule>& rules,
+                  Sink&& sink) {
     const std::array<int, 2> refs = ReferenceIndexes(client);
     for (int i = 0; i < int(client.tests.size()); ++i) {
         const ShiftTestInput& test = client.tests[std::size_t(i)];
-        if (test.freeField)
+        if (!isJudged(client, refs, i))
             continue;
         std::array<const EarLevels*, 2> referenceEars{nullptr, nullptr};
         std::array<ShiftAges, 2> ages{};
+        std::array<QDate, 2> referenceDates;
         for (int e = 0; e < 2; ++e) {
             const int r = refs[std::size_t(e)];
             if (r < 0 || r >= i) // a reference is never judged against itself or later tests
@@ -654,32 +696,42 @@ std::vector<StoredShift> EvaluateClientShifts(const ShiftClientInput& client,
             const ShiftTestInput& reference = client.tests[std::size_t(r)];
             referenceEars[std::size_t(e)] = &reference.air.ears[std::size_t(e)];
             ages[std::size_t(e)] = {reference.age, test.age};
+            referenceDates[std::size_t(e)] = reference.key.date;
         }
-        if (!referenceEars[0] && !referenceEars[1])
-            continue;
-        for (const ShiftRule& rule : rules) {
-            const ShiftResult result =
-                EvaluateShift(referenceEars, test.air, ages, client.sex, rule);
-            StoredShift row;
-            row.test = test.key;
-            row.rule = rule.name;
-            row.ageCorrected = result.ageCorrected;
-            row.evaluated = today;
-            for (int e = 0; e < 2; ++e) {
-                const EarShift& ear = result.ears[std::size_t(e)];
-                auto& stored = row.ears[std::size_t(e)];
-                stored.verdict = ear.verdict;
-                if (ear.verdict == ShiftVerdict::NotApplied) {
-                    stored.shifts = QString(3 * kEarFrequencyCount, u'-');
-                    continue;
-                }
-                stored.referenceDate = client.tests[std::size_t(refs[std::size_t(e)])].key.date;
-                stored.shifts = shiftsText(ear);
-                stored.finding = ShiftFindingText(rule, ear);
-            }
-            out.push_back(std::move(row));
-        }
+        for (const ShiftRule& rule : rules)
+            sink(test, rule, EvaluateShift(referenceEars, test.air, ages, client.sex, rule),
+                 referenceDates);
     }
+}
+
+} // namespace
+
+std::vector<StoredShift> EvaluateClientShifts(const ShiftClientInput& client,
+                                              const std::vector<ShiftRule>& rules,
+                                              const QDate& today) {
+    std::vector<StoredShift> out;
+    forEachShift(client, rules,
+                 [&](const ShiftTestInput& test, const ShiftRule& rule, const ShiftResult& result,
+                     const std::array<QDate, 2>& referenceDates) {
+                     StoredShift row;
+                     row.test = test.key;
+                     row.rule = rule.name;
+                     row.ageCorrected = result.ageCorrected;
+                     row.evaluated = today;
+                     for (int e = 0; e < 2; ++e) {
+                         const EarShift& ear = result.ears[std::size_t(e)];
+                         auto& stored = row.ears[std::size_t(e)];
+                         stored.verdict = ear.verdict;
+                         if (ear.verdict == ShiftVerdict::NotApplied) {
+                             stored.shifts = QString(3 * kEarFrequencyCount, u'-');
+                             continue;
+                         }
+                         stored.referenceDate = referenceDates[std::size_t(e)];
+                         stored.shifts = shiftsText(ear);
+                         stored.finding = ShiftFindingText(rule, ear);
+                     }
+                     out.push_back(std::move(row));
+                 });
     return out;
 }
 
@@ -797,6 +849,9 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
 
     // Row by row under shared locks only while another workstation has the results open.
     std::unique_ptr<FreshShiftTable> fresh = FreshShiftTable::tryStart(folder);
+    if (fresh)
+        fresh->setRules(rules);
+    const std::int32_t evaluated = std::int32_t(today.toJulianDay());
     DataTable shifts(TableId::Shift, QStringLiteral("shifts"));
     if (!fresh)
         openShiftTable(shifts, folder, false);
@@ -812,12 +867,21 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
             return;
         client.sex = sexes.value(client.clientId, Sex::Unknown);
         client.chosenReference = chosen.value(client.clientId);
-        const std::vector<StoredShift> rows = EvaluateClientShifts(client, rules, today);
-        if (fresh)
-            fresh->add(rows);
-        else
-            storeClientRows(shifts, client.clientId, rows);
         ++summary.clients;
+        if (fresh) {
+            const std::string id = toWindows1252(client.clientId);
+            forEachShift(client, rules,
+                         [&](const ShiftTestInput& test, const ShiftRule& rule,
+                             const ShiftResult& result, const std::array<QDate, 2>& references) {
+                             fresh->add(id, test.key, std::size_t(&rule - rules.data()), result,
+                                        references, evaluated);
+                             ++summary.results;
+                             summary.shifts += result.overall() == ShiftVerdict::Shift;
+                         });
+            return;
+        }
+        const std::vector<StoredShift> rows = EvaluateClientShifts(client, rules, today);
+        storeClientRows(shifts, client.clientId, rows);
         summary.results += int(rows.size());
         for (const auto& row : rows)
             if (row.overall() == ShiftVerdict::Shift)
@@ -847,6 +911,134 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
     if (progress)
         progress(total, total);
     return summary;
+}
+
+namespace {
+
+struct CoverageWalk {
+    ShiftCoverage coverage;
+    std::vector<ShiftClientInput> lacking; // clients whose results are not those of their tests
+};
+
+using CoverageKey = std::tuple<QDate, int, QString>; // test date, sequence, rule (upper case)
+
+// Compares, client by client, the results stored with those the rules in use give the tests:
+// a test without them, or results of a test or rule that is gone, marks the client.
+CoverageWalk walkCoverage(const QString& folder, const DataProgress& progress) {
+    CoverageWalk walk;
+    const std::vector<ShiftRule> rules = RulesInUse(ReadShiftRules(folder));
+    QHash<QString, ChosenReferences> chosen;
+    {
+        DataTable refs(TableId::Reference, QStringLiteral("references"));
+        openShiftTable(refs, folder, false);
+        readChoices(refs, chosen);
+    }
+    // No read lock held over the walk: it runs while workstations save tests.
+    DataTable shifts(TableId::Shift, QStringLiteral("shift coverage"));
+    openShiftTable(shifts, folder, false);
+    DataTable tests(TableId::Test, QStringLiteral("coverage tests"));
+    openTests(tests, folder);
+    const qint64 total = tests.recordCount();
+    qint64 done = 0;
+
+    ShiftClientInput client;
+    auto finishClient = [&] {
+        if (client.clientId.isEmpty())
+            return;
+        client.chosenReference = chosen.value(client.clientId);
+        std::set<CoverageKey> wanted;
+        const std::array<int, 2> refs = ReferenceIndexes(client);
+        for (int i = 0; i < int(client.tests.size()); ++i) {
+            if (!isJudged(client, refs, i))
+                continue;
+            const TestKey& key = client.tests[std::size_t(i)].key;
+            for (const ShiftRule& rule : rules)
+                wanted.emplace(key.date, key.sequence, rule.name.toUpper());
+        }
+        std::set<CoverageKey> stored;
+        shifts.setScope(paddedId(client.clientId), paddedId(client.clientId));
+        for (shifts.first(); !shifts.eof(); shifts.next())
+            if (!shifts.isDeleted())
+                stored.emplace(shifts.date(sf::DATETEST), int(shifts.number(sf::TESTSEQ)),
+                               shifts.text(sf::RULE).trimmed().toUpper());
+        ++walk.coverage.clients;
+        walk.coverage.tests += int(client.tests.size());
+        if (stored == wanted)
+            return;
+        std::set<std::pair<QDate, int>> off;
+        std::vector<CoverageKey> difference;
+        std::set_symmetric_difference(wanted.begin(), wanted.end(), stored.begin(), stored.end(),
+                                      std::back_inserter(difference));
+        for (const CoverageKey& key : difference)
+            off.emplace(std::get<0>(key), std::get<1>(key));
+        walk.coverage.testsLacking += int(off.size());
+        ++walk.coverage.clientsLacking;
+        walk.lacking.push_back(std::move(client));
+    };
+    TestWalker walker(tests);
+    ShiftTestInput test;
+    QString id;
+    bool deleted = false;
+    for (tests.first(); walker.read(test, id, deleted); tests.next()) {
+        if (id != client.clientId) {
+            finishClient();
+            client = ShiftClientInput{};
+            client.clientId = id;
+        }
+        if (!deleted && !id.trimmed().isEmpty())
+            client.tests.push_back(test);
+        if (progress && ++done % 10000 == 0)
+            progress(done, total);
+    }
+    finishClient();
+    if (progress)
+        progress(total, total);
+    return walk;
+}
+
+} // namespace
+
+ShiftCoverage CheckShiftCoverage(const QString& folder, const DataProgress& progress) {
+    return walkCoverage(folder, progress).coverage;
+}
+
+ShiftCoverage EvaluateMissingShifts(const QString& folder, const QDate& today,
+                                    const DataProgress& progress) {
+    CoverageWalk walk = walkCoverage(folder, progress);
+    if (walk.lacking.empty())
+        return walk.coverage;
+    // Most of the register: one pass writes it afresh faster than row by row.
+    if (walk.coverage.clientsLacking * 4 > walk.coverage.clients) {
+        EvaluateAllShifts(folder, today, progress);
+        return walk.coverage;
+    }
+    const std::vector<ShiftRule> rules = RulesInUse(ReadShiftRules(folder));
+    DataTable clients(TableId::Client, QStringLiteral("shift client"));
+    clients.setFolder(folder);
+    clients.open();
+    clients.setActiveTag(tags::client::ID);
+    DataTable shifts(TableId::Shift, QStringLiteral("shifts"));
+    openShiftTable(shifts, folder, false);
+    qint64 done = 0;
+    const qint64 total = qint64(walk.lacking.size());
+    for (ShiftClientInput& client : walk.lacking) {
+        if (clients.seek(paddedId(client.clientId)))
+            client.sex = SexFromCode(clients.text(fields::client::SEX));
+        storeClientRows(shifts, client.clientId, EvaluateClientShifts(client, rules, today));
+        if (progress && ++done % 100 == 0)
+            progress(done, total);
+    }
+    shifts.commit();
+    return walk.coverage;
+}
+
+QString ShiftCoverageText(const ShiftCoverage& coverage) {
+    if (coverage.testsLacking == 0)
+        return {};
+    return QStringLiteral("%1 tests of %2 clients had no threshold shift results for the rules "
+                          "in use.")
+        .arg(coverage.testsLacking)
+        .arg(coverage.clientsLacking);
 }
 
 // ---- reading results

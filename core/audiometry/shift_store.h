@@ -131,6 +131,24 @@ struct ShiftPassSummary {
 ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
                                    const DataProgress& progress = {});
 
+// Whether the stored results are those the rules in use give the register's tests: results
+// missing for a test (never evaluated, or written by another program) or left from a test or
+// rule that is gone.
+struct ShiftCoverage {
+    int clients = 0;
+    int tests = 0;
+    int clientsLacking = 0;
+    int testsLacking = 0;
+};
+// Reads only. Throws DataError.
+ShiftCoverage CheckShiftCoverage(const QString& folder, const DataProgress& progress = {});
+// Evaluates the clients whose results are not those of their tests; returns what was found
+// before. Throws DataError (another workstation holding the results a long while).
+ShiftCoverage EvaluateMissingShifts(const QString& folder, const QDate& today,
+                                    const DataProgress& progress = {});
+// "12 tests of 3 clients had no threshold shift results ..."; empty when none lacked them.
+QString ShiftCoverageText(const ShiftCoverage& coverage);
+
 // ---- reading results
 
 struct ShiftQuery {

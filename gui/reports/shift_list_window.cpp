@@ -8,6 +8,7 @@
 #include "core/reports/shift_report.h"
 #include "gui/app/window_registry.h"
 #include "gui/data/date_field.h"
+#include "gui/data/form_helpers.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -81,6 +82,10 @@ void TFrmShiftLst::start() {
     }
     ShiftReportData data;
     try {
+        // Tests nobody evaluated yet (stored by another program, or before the rules changed)
+        // would be missing from the report without a word.
+        WaitCursor wait;
+        EvaluateMissingShifts(settings_.DataFolder, zentora::today());
         data = CollectShiftReport(settings_.DataFolder, chosen);
     } catch (const DataError& e) {
         prompter_.beep();
