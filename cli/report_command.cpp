@@ -218,6 +218,9 @@ int runReport(const Invocation& invocation) {
         }
         if (!outcome.ok())
             return fail(invocation, outcome.message);
+        // The PDF is written, but it lacks a part: the caller must not take it as complete.
+        if (!outcome.warning.isEmpty())
+            return fail(invocation, outcome.warning);
         QJsonObject result{{QStringLiteral("report"), QString::fromStdString(kind)},
                            {QStringLiteral("client"), clientId},
                            {QStringLiteral("pdf"), QFileInfo(out).absoluteFilePath()},

@@ -394,12 +394,21 @@ ReportOutcome PrintAudiogramReport(const TestRow& client, ReportTestTable& tests
         DecodeTest(tests.current(), set);
         MemoryTestRow test = SnapshotRow(tests);
         AudiogramReportOptions withShifts = options;
-        if (withShifts.shiftParagraphs.isEmpty())
-            withShifts.shiftParagraphs =
+        QString shiftProblem;
+        if (withShifts.shiftParagraphs.isEmpty()) {
+            ShiftParagraphs found =
                 ShiftParagraphsFor(settings.DataFolder, testKeyOfCurrent(tests));
+            withShifts.shiftParagraphs = found.lines;
+            if (!found.problem.isEmpty())
+                withShifts.shiftParagraphs << found.problem;
+            shiftProblem = found.problem;
+        }
         ReportDocument document;
         BuildAudiogramReport(document, client, test, set, settings, withShifts);
-        return destination.deliver(document);
+        ReportOutcome outcome = destination.deliver(document);
+        if (outcome.ok())
+            outcome.warning = shiftProblem;
+        return outcome;
     } catch (const std::exception& e) {
         return ReportOutcome::failed(QString::fromStdString(e.what()));
     }

@@ -23,6 +23,9 @@ struct ReportOutcome {
     enum class Status { Done, Cancelled, Failed };
     Status status = Status::Done;
     QString message;
+    // Done, but with something the caller must pass on (a part that could not be read and
+    // that the report says is missing).
+    QString warning;
 
     static ReportOutcome done() { return {}; }
     static ReportOutcome cancelled() { return {Status::Cancelled, {}}; }

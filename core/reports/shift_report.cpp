@@ -4,9 +4,11 @@
 #include "core/app/settings.h"
 #include "core/data/data_table.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <map>
 #include <memory>
@@ -83,25 +85,37 @@ QString EarName(Ear ear) {
     return ear == Ear::Left ? QStringLiteral("Left") : QStringLiteral("Right");
 }
 
-QStringList ShiftParagraphsFor(const QString& folder, const TestKey& test) {
+ShiftParagraphs ShiftParagraphsFor(const QString& folder, const TestKey& test, int waitMs) {
+    ShiftParagraphs out;
     if (!QFileInfo::exists(ResolveDataFile(folder, TableSpecFor(TableId::Shift).fileName)))
-        return {};
-    QStringList lines;
-    try {
-        QHash<QString, QString> captions;
-        for (const ShiftRule& r : ReadShiftRules(folder))
-            captions.insert(r.name.toUpper(), r.caption);
-        for (const StoredShift& result : ShiftsOfTest(folder, test))
-            for (Ear ear : {Ear::Left, Ear::Right}) {
-                const QString line =
-                    ShiftParagraph(result, ear, captions.value(result.rule.toUpper(), result.rule));
-                if (!line.isEmpty())
-                    lines << line;
+        return out;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        try {
+            QHash<QString, QString> captions;
+            for (const ShiftRule& r : ReadShiftRules(folder))
+                captions.insert(r.name.toUpper(), r.caption);
+            out.lines.clear();
+            for (const StoredShift& result : ShiftsOfTest(folder, test))
+                for (Ear ear : {Ear::Left, Ear::Right}) {
+                    const QString line = ShiftParagraph(
+                        result, ear, captions.value(result.rule.toUpper(), result.rule));
+                    if (!line.isEmpty())
+                        out.lines << line;
+                }
+            return out;
+        } catch (const DataError& e) {
+            if (waited.elapsed() >= waitMs) {
+                // The report still prints, and says what it lacks.
+                out.lines.clear();
+                out.problem = QStringLiteral("The threshold shift findings could not be read (%1).")
+                                  .arg(e.message());
+                return out;
             }
-    } catch (const DataError&) {
-        return {}; // the report prints without them rather than not at all
+        }
+        QThread::msleep(100);
     }
-    return lines;
 }
 
 QString ShiftSelectionProblem(const ShiftReportSelection& selection) {

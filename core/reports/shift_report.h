@@ -67,8 +67,16 @@ ReportOutcome PrintShiftReport(const ShiftReportData& data, const Settings& sett
                                ReportDestination& destination);
 
 // The audiogram report's lines on a test's shifts: one per ear and rule with a shift or that
-// could not be evaluated. Empty when the folder has no results for it (nothing is created).
-QStringList ShiftParagraphsFor(const QString& folder, const TestKey& test);
+// could not be evaluated. No lines when the folder has no results for it (nothing is created).
+// A result table held by another workstation (a whole-register pass) is waited for up to
+// `waitMs`; then `problem` says that the findings could not be read, and why.
+struct ShiftParagraphs {
+    QStringList lines;
+    QString problem;
+};
+inline constexpr int kShiftReadWaitMs = 3000;
+ShiftParagraphs ShiftParagraphsFor(const QString& folder, const TestKey& test,
+                                   int waitMs = kShiftReadWaitMs);
 
 // "Left" / "Right".
 QString EarName(Ear ear);

@@ -145,6 +145,8 @@ bool PrintClientPanelReport(PanelReport which, const PrintPanel& panel, DataTabl
     printed();
     if (outcome.status == ReportOutcome::Status::Failed)
         prompter.error(outcome.message);
+    else if (!outcome.warning.isEmpty())
+        prompter.warn(outcome.warning);
     return true;
 }
 

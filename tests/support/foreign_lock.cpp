@@ -17,8 +17,12 @@ ForeignLock::ForeignLock(const QString& folder, zentora::TableId table, quint32 
         char answer = 'n';
         try {
             t.setFolder(folder);
+            if (recno == kExclusiveOpen)
+                t.setAccess(zentora::DataTable::Access::Exclusive);
             t.open();
-            if (recno == kWholeFile) {
+            if (recno == kExclusiveOpen) {
+                answer = 'y';
+            } else if (recno == kWholeFile) {
                 answer = t.lockFile() ? 'y' : 'n';
             } else {
                 t.goTo(recno);

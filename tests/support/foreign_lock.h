@@ -9,10 +9,12 @@
 namespace testsupport {
 
 // Another workstation: a forked process that opens a table of the data folder and holds a lock
-// on one record (or, with kWholeFile, the whole file) until this object goes away.
+// on one record (or, with kWholeFile, the whole file; with kExclusiveOpen, the table opened
+// exclusively as a pass over the register holds it) until this object goes away.
 class ForeignLock {
 public:
     static constexpr quint32 kWholeFile = 0;
+    static constexpr quint32 kExclusiveOpen = 0xFFFFFFFF;
 
     ForeignLock(const QString& folder, zentora::TableId table, quint32 recno);
     ~ForeignLock();

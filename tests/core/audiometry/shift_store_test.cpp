@@ -4,6 +4,7 @@
 #include "core/audiometry/shift_store.h"
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/test_store.h"
+#include "core/reports/shift_report.h"
 
 #include "tests/core/data/data_fixture.h"
 #include "tests/support/foreign_lock.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 using namespace zentora;
@@ -359,4 +361,102 @@ TEST(ShiftStore, NoProposalWhileTheChosenReferenceIsOneOfTheLastTwo) {
     client.chosenReference[0] = client.tests[1].key;
     const auto results = EvaluateClientShifts(client, RulesInUse(BuiltInShiftRules()), {});
     EXPECT_EQ(ProposeReferences(client, results)[0].testIndex, -1);
+}
+
+// Tests nobody evaluated: results wiped (tests stored before the shift tables existed), a test
+// appended by another program, a rule taken into use. Each shows as lacking results until the
+// missing ones are evaluated, and then the results are those the saves would have stored.
+TEST(ShiftStore, TestsWithoutResultsAreFoundAndEvaluated) {
+    Register r;
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 25).isDone());
+    ASSERT_TRUE(r.saveTest(kThird, 10, {{1000, QStringLiteral(" 25")}}).isDone());
+    ShiftQuery all;
+    all.shiftsOnly = false;
+    const auto saved = ReadShifts(r.folder(), all);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(CheckShiftCoverage(r.folder()).testsLacking, 0);
+
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int testsLacking;
+    };
+    const Case cases[] = {
+        {"results never written",
+         [&] {
+             r.dm.mCloseDbf();
+             for (const char* name : {"Z_SHIFT.DBF", "Z_SHIFT.CDX"})
+                 ASSERT_TRUE(QFile::remove(r.folder() + u'/' + QString::fromLatin1(name)));
+             CreateShiftTables(r.folder());
+         },
+         2},
+        {"a test written by another program",
+         [&] {
+             DataTable tests(TableId::Test, QStringLiteral("other program"));
+             tests.setFolder(r.folder());
+             tests.open();
+             tests.append();
+             tests.setText(fields::test::ID, kId);
+             tests.setDate(fields::test::DATETEST, QDate(2023, 3, 5));
+             tests.setText(fields::test::AIR,
+                           QString(66, u' ').replace(0, 3, QStringLiteral(" 40")));
+             tests.post();
+         },
+         1},
+        {"a rule taken into use",
+         [&] {
+             r.useRules({kAsNzsRule, kOshaRecordableRule});
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        const ShiftCoverage before = CheckShiftCoverage(r.folder());
+        EXPECT_EQ(before.clients, 1);
+        EXPECT_EQ(before.testsLacking, c.testsLacking);
+        EXPECT_EQ(before.clientsLacking, 1);
+        EXPECT_FALSE(ShiftCoverageText(before).isEmpty());
+
+        std::vector<std::pair<qint64, qint64>> progress;
+        const ShiftCoverage found =
+            EvaluateMissingShifts(r.folder(), r.clock.today(), [&](qint64 done, qint64 total) {
+                progress.emplace_back(done, total);
+            });
+        EXPECT_EQ(found.testsLacking, c.testsLacking);
+        EXPECT_FALSE(progress.empty());
+        EXPECT_EQ(CheckShiftCoverage(r.folder()).testsLacking, 0);
+        EXPECT_TRUE(ShiftCoverageText(CheckShiftCoverage(r.folder())).isEmpty());
+    }
+    // What the first case rebuilt is what the saves had stored.
+    const auto shifts = r.shiftsOf(kSecond);
+    ASSERT_EQ(shifts.size(), 2u);
+    for (const StoredShift& s : shifts) {
+        if (s.rule == kAsNzsRule) {
+            EXPECT_EQ(s.ears[0].finding, saved[0].ears[0].finding);
+        }
+    }
+}
+
+// A pass over the register holds the result table alone: an audiogram report waits a moment,
+// then prints without the findings and says so.
+TEST(ShiftStore, ParagraphsOfATestWhileAPassHoldsTheResults) {
+    Register r;
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 10, {{1000, QStringLiteral(" 25")}}).isDone());
+    const TestKey second{kId, kSecond, 1};
+    const ShiftParagraphs free = ShiftParagraphsFor(r.folder(), second, 100);
+    EXPECT_TRUE(free.problem.isEmpty()) << free.problem.toStdString();
+    ASSERT_EQ(free.lines.size(), 1);
+    {
+        ForeignLock pass(r.folder(), TableId::Shift, ForeignLock::kExclusiveOpen);
+        ASSERT_TRUE(pass.locked());
+        const ShiftParagraphs held = ShiftParagraphsFor(r.folder(), second, 300);
+        EXPECT_TRUE(held.lines.isEmpty());
+        EXPECT_TRUE(held.problem.startsWith(
+            QStringLiteral("The threshold shift findings could not be read")))
+            << held.problem.toStdString();
+    }
+    EXPECT_EQ(ShiftParagraphsFor(r.folder(), second, 100).lines, free.lines);
 }
