@@ -211,17 +211,19 @@ int runCheck(const Invocation& inv) {
         (finding.table == zentora::TableId::Client ? clients : tests).append(row);
     }
     const auto& counts = check.counts();
-    printJson(inv.out, {{QStringLiteral("repair"), repair},
-                        {QStringLiteral("clients"),
-                         QJsonObject{{QStringLiteral("checked"), counts.clients},
-                                     {QStringLiteral("errors"), counts.clientErrors},
-                                     {QStringLiteral("lockErrors"), counts.clientLockErrors},
-                                     {QStringLiteral("rows"), clients}}},
-                        {QStringLiteral("tests"),
-                         QJsonObject{{QStringLiteral("checked"), counts.tests},
-                                     {QStringLiteral("errors"), counts.testErrors},
-                                     {QStringLiteral("lockErrors"), counts.testLockErrors},
-                                     {QStringLiteral("rows"), tests}}}});
+    printJson(inv.out,
+              {{QStringLiteral("repair"), repair},
+               {QStringLiteral("damagedIndexes"), QJsonArray::fromStringList(check.indexDamage())},
+               {QStringLiteral("clients"),
+                QJsonObject{{QStringLiteral("checked"), counts.clients},
+                            {QStringLiteral("errors"), counts.clientErrors},
+                            {QStringLiteral("lockErrors"), counts.clientLockErrors},
+                            {QStringLiteral("rows"), clients}}},
+               {QStringLiteral("tests"),
+                QJsonObject{{QStringLiteral("checked"), counts.tests},
+                            {QStringLiteral("errors"), counts.testErrors},
+                            {QStringLiteral("lockErrors"), counts.testLockErrors},
+                            {QStringLiteral("rows"), tests}}}});
     return 0;
 }
 

@@ -97,4 +97,26 @@ bool EnsureDataTables(const QString& folder, QString* error) {
     return true;
 }
 
+QStringList DamagedIndexTrees(const QString& folder, const std::function<bool()>& cancelled) {
+    QStringList damaged;
+    for (const auto& entry : LoadIndexVar()) {
+        if (!entry.firstOfTable() || (cancelled && cancelled()))
+            continue;
+        const TableSpec* specEntry = TableSpecForCode(entry.code);
+        if (!specEntry || !QFileInfo::exists(ResolveDataFile(folder, entry.indexFile)))
+            continue;
+        DataTable probe(specEntry->id, QStringLiteral("tree check"));
+        probe.setFolder(folder);
+        try {
+            probe.open();
+            const QStringList problems = probe.checkIndexTrees();
+            if (!problems.isEmpty())
+                damaged << problems.front();
+        } catch (const DataError&) {
+            continue;
+        }
+    }
+    return damaged;
+}
+
 } // namespace zentora

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace zentora {
 
 // Whether any table of the system is in the folder.
@@ -17,5 +19,12 @@ QStringList CreateDataTables(const QString& folder);
 // A fresh data folder gets its tables; one that has any is left alone. False with a message
 // when the folder cannot be written.
 bool EnsureDataTables(const QString& folder, QString* error = nullptr);
+
+// Walks every index tree of the folder's tables (chains, key order, record numbers, key
+// counts). Too slow for start-up on a large register: the program runs it after its window
+// shows; the integrity check and a rebuild cover the same ground. One line per damaged index,
+// empty when all are sound; a table that does not open is left to the open that will say so.
+// `cancelled` is asked between tables.
+QStringList DamagedIndexTrees(const QString& folder, const std::function<bool()>& cancelled = {});
 
 } // namespace zentora

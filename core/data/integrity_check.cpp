@@ -1,5 +1,7 @@
 #include "core/data/integrity_check.h"
 
+#include "core/data/data_folder.h"
+
 namespace zentora {
 
 namespace {
@@ -40,6 +42,7 @@ IntegrityCheck::IntegrityCheck(TDM& dm) : dm_(dm) {}
 ActionOutcome IntegrityCheck::run(bool mark, IntegrityObserver& observer) {
     counts_ = {};
     findings_.clear();
+    indexDamage_.clear();
     try {
         if (!dm_.TableClient.isOpen() || !dm_.TableTest.isOpen())
             return ActionOutcome::failed(QStringLiteral("The client and test tables are not open"));
@@ -47,6 +50,7 @@ ActionOutcome IntegrityCheck::run(bool mark, IntegrityObserver& observer) {
         prepare(dm_.TableTest);
         checkClients(mark, observer);
         checkTests(mark, observer);
+        indexDamage_ = DamagedIndexTrees(dm_.settings().DataFolder);
     } catch (const DataError& e) {
         dm_.TableClient.unlockAll();
         dm_.TableTest.unlockAll();

@@ -4,6 +4,7 @@
 #include "core/data/record_action.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -63,6 +64,8 @@ public:
 
     const IntegrityCounts& counts() const { return counts_; }
     const std::vector<IntegrityFinding>& findings() const { return findings_; }
+    // The index trees walked after the rows (DamagedIndexTrees): one line per damaged index.
+    const QStringList& indexDamage() const { return indexDamage_; }
 
     // The client table on its NAME tag at the first row, the test table on its ID tag, no
     // scopes; deleted rows stay visible.
@@ -77,6 +80,7 @@ private:
     TDM& dm_;
     IntegrityCounts counts_;
     std::vector<IntegrityFinding> findings_;
+    QStringList indexDamage_;
 };
 
 } // namespace zentora

@@ -98,8 +98,10 @@ QStringList TablesNeedingIndexes(const QString& dataFolder) {
             codes << entry.code;
             continue;
         }
-        // A damaged file (down to a broken leaf chain) or one that lacks a tag of the list is
-        // rebuilt as well.
+        // A file found damaged at open or one that lacks a tag of the list is rebuilt as well.
+        // Only what costs the same on any size is looked at here (header, tag list, the
+        // change stamp and record count kept beside the table); the trees are walked after
+        // the window shows.
         DataTable probe(specEntry->id, QStringLiteral("probe"));
         probe.setFolder(dataFolder);
         try {
@@ -111,7 +113,7 @@ QStringList TablesNeedingIndexes(const QString& dataFolder) {
         for (const auto& tag : specEntry->tags)
             expected << tag.name;
         const QStringList present = probe.tagNames();
-        bool complete = probe.indexDamage().isEmpty() && probe.checkIndexTrees().isEmpty();
+        bool complete = probe.indexDamage().isEmpty();
         for (const auto& name : expected)
             complete = complete && present.contains(name, Qt::CaseInsensitive);
         probe.close();

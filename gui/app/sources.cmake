@@ -1,6 +1,7 @@
 # Sources of gui/app, added to zentora_gui.
 target_sources(zentora_gui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/about_box.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/background_checks.cpp
     ${CMAKE_CURRENT_LIST_DIR}/help_files.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_menu.cpp
     ${CMAKE_CURRENT_LIST_DIR}/main_window.cpp

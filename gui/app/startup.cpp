@@ -8,6 +8,7 @@
 #include "core/data/data_folder.h"
 #include "core/data/data_module.h"
 #include "core/richtext/session_spell_checker.h"
+#include "gui/app/background_checks.h"
 #include "gui/app/main_window.h"
 #include "gui/app/preferences_window.h"
 #include "gui/app/single_instance.h"
@@ -27,13 +28,19 @@
 #include "gui/transfer/transfer_windows.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace zentora::gui {
+
+namespace {
+constexpr int kBackgroundChecksDelayMs = 1000;
+}
 
 ZentoraStartup::ZentoraStartup(Settings& settings, Prompter& prompter)
     : settings_(settings), prompter_(prompter) {}
 
 ZentoraStartup::~ZentoraStartup() {
+    checks_.reset();
     main_.reset();
     if (DM == dm_.get())
         DM = nullptr;
@@ -111,6 +118,9 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     if (!CheckPassword(AccessLevel::Entry, settings_, prompter_))
         return fail(QString());
     main_->show();
+    // The first screens paint before the walk competes with them for the disk.
+    checks_ = std::make_unique<BackgroundChecks>(settings_.DataFolder, prompter_, main_.get());
+    QTimer::singleShot(kBackgroundChecksDelayMs, checks_.get(), &BackgroundChecks::start);
     return true;
 }
 

@@ -13,6 +13,7 @@ class TDM;
 
 namespace zentora::gui {
 
+class BackgroundChecks;
 class TFrmMain;
 class TFrmSplash;
 class SingleInstanceGuard;
@@ -33,6 +34,9 @@ public:
 
     TFrmMain* mainWindow() const { return main_.get(); }
     TDM* dataModule() const { return dm_.get(); }
+    // The index tree walk and the shift results check, started a moment after the window
+    // shows.
+    BackgroundChecks* backgroundChecks() const { return checks_.get(); }
 
 private:
     bool fail(const QString& message);
@@ -43,6 +47,7 @@ private:
     std::unique_ptr<TDM> dm_;
     std::unique_ptr<SingleInstanceGuard> guard_;
     std::unique_ptr<TFrmMain> main_;
+    std::unique_ptr<BackgroundChecks> checks_;
     int exitCode_ = 0;
     bool anotherCopy_ = false;
 };

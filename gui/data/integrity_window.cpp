@@ -134,6 +134,12 @@ void TFrmIntegrity::BtnStartClick() {
     checked_ = true;
     counts_ = check.counts();
     showCounts(counts_);
+    if (outcome.isDone() && !check.indexDamage().isEmpty()) {
+        prompter_.beep();
+        prompter_.warn(QStringLiteral("An index file is damaged:\n") +
+                       check.indexDamage().join(u'\n') +
+                       QStringLiteral("\n\nRebuild the indexes (Utility, Reindex Files)."));
+    }
     if (!outcome.isDone()) {
         prompter_.beep();
         prompter_.error(outcome.message);

@@ -1,8 +1,11 @@
 #include "core/app/ini_file.h"
 #include "core/app/passwords.h"
+#include "core/audiometry/shift_store.h"
 #include "core/data/data_folder.h"
 #include "core/data/data_module.h"
+#include "core/data/demo_data.h"
 #include "gui/app/about_box.h"
+#include "gui/app/background_checks.h"
 #include "gui/app/main_window.h"
 #include "gui/app/set_password_window.h"
 #include "gui/app/startup.h"
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -380,6 +384,61 @@ private slots:
         QVERIFY(startup.start(folder()));
         QCOMPARE(startup.dataModule()->TableTest.tagCount(), 4);
         QCOMPARE(startup.dataModule()->TableTest.activeTag(), QStringLiteral("ID"));
+        startup.mainWindow()->close();
+    }
+
+    // A client table whose header length was cut to the end of its field list, dropping the
+    // end mark: nothing is opened as if it were sound, and the message names the file.
+    void damagedTableHeaderStopsTheStartAndNamesTheFile() {
+        window.reset();
+        dm.reset();
+        const QString path = ResolveDataFile(folder(), QStringLiteral("Z_CLIENT.DBF"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const int headerLength = quint8(bytes[8]) | quint8(bytes[9]) << 8;
+        QCOMPARE(bytes[headerLength - 1], '\x0D');
+        bytes[8] = char((headerLength - 1) & 0xFF);
+        bytes[9] = char((headerLength - 1) >> 8);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(bytes), bytes.size());
+        file.close();
+        prompter.clear();
+        Settings s;
+        ZentoraStartup startup(s, prompter);
+        QVERIFY(!startup.start(folder()));
+        QVERIFY(prompter.lastText().contains(QStringLiteral("Z_CLIENT.DBF")));
+        QVERIFY(prompter.lastText().contains(QStringLiteral("no end mark")));
+    }
+
+    // Start-up leaves the slow checks until the window shows: the tests nobody evaluated are
+    // found and evaluated, and the status bar says so.
+    void testsWithoutShiftResultsAreEvaluatedAfterTheWindowShows() {
+        window.reset();
+        dm.reset();
+        QTemporaryDir data;
+        DemoOptions options;
+        options.clients = 12;
+        options.testsPerClient = 3;
+        GenerateDemoData(data.path(), options);
+        for (const char* name : {"Z_SHIFT.DBF", "Z_SHIFT.CDX"})
+            QVERIFY(QFile::remove(ResolveDataFile(data.path(), QString::fromLatin1(name))));
+        CreateShiftTables(data.path());
+        const ShiftCoverage before = CheckShiftCoverage(data.path());
+        QVERIFY(before.testsLacking > 0);
+
+        prompter.clear();
+        Settings s;
+        ZentoraStartup startup(s, prompter);
+        QVERIFY(startup.start(data.path()));
+        QVERIFY(startup.backgroundChecks());
+        QSignalSpy done(startup.backgroundChecks(), &BackgroundChecks::done);
+        QVERIFY(done.wait(30000));
+        QCOMPARE(startup.backgroundChecks()->shiftCoverage().testsLacking, before.testsLacking);
+        QVERIFY(startup.backgroundChecks()->indexDamage().isEmpty());
+        QCOMPARE(CheckShiftCoverage(data.path()).testsLacking, 0);
+        QVERIFY(startup.mainWindow()->statusBar()->currentMessage().contains(
+            QStringLiteral("They have been evaluated.")));
         startup.mainWindow()->close();
     }
 };
