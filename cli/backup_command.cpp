@@ -2,6 +2,7 @@
 
 #include "core/app/settings.h"
 #include "core/data/backup.h"
+#include "core/data/data_folder.h"
 #include "core/data/data_module.h"
 #include "core/data/integrity_check.h"
 #include "core/data/reindex.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <memory>
 #include <ostream>
 
 #include <unistd.h>
@@ -24,7 +26,7 @@ namespace {
 const char* const kBackupUsage =
     "backup DIR --to FOLDER [--split] [--piece-size BYTES] [--password-file F]";
 const char* const kRestoreUsage = "restore DIR --from FOLDER [--password-file F]";
-const char* const kCheckUsage = "check DIR [--repair]";
+const char* const kCheckUsage = "check DIR [--repair [--force-mass-repair [--backup-to FOLDER]]]";
 
 void printJson(std::ostream& out, const QJsonObject& object) {
     out << QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString() << '\n';
@@ -90,19 +92,6 @@ QString outcomeText(const zentora::ArchiveOutcome& result) {
     return QString(result.outcome.message).replace(u'\n', u' ').simplified();
 }
 
-QString reindexAll(const QString& folder) {
-    QSet<QString> codes;
-    for (const auto& entry : zentora::LoadIndexVar())
-        codes.insert(entry.code);
-    zentora::DataTable scratch(zentora::TableId::Client, QStringLiteral("xTable"));
-    struct Status : zentora::ReindexObserver {
-        QString text;
-        void showStatus(const QString& status) override { text = status; }
-    } status;
-    zentora::Reindexer(folder, scratch, status).StartProcess(codes, {});
-    return status.text;
-}
-
 } // namespace
 
 int runBackup(const Invocation& inv) {
@@ -118,6 +107,7 @@ int runBackup(const Invocation& inv) {
     request.dataFolder = absoluteFolder(args[0]);
     request.backupFolder = absoluteFolder(to);
     request.split = split || havePieceSize;
+    request.createFolder = true; // typed just now; its parent must exist
     if (havePieceSize) {
         bool ok = false;
         request.pieceSize = QString::fromStdString(pieceSize).toLongLong(&ok);
@@ -169,37 +159,18 @@ int runRestore(const Invocation& inv) {
                     outcomeText(result) + (result.errorClass == u"PasswordNeeded"
                                                ? QStringLiteral(" (give it with --password-file)")
                                                : QString()));
-    // The archive holds no index files: every index is rebuilt from the restored tables.
-    const QString reindexed = reindexAll(request.dataFolder);
+    for (const QString& note : result.notes)
+        inv.err << "zentoractl: " << note.toStdString() << '\n';
+    // The restore built every index from the restored tables before it counted as done.
     printJson(inv.out, {{QStringLiteral("restored"), QJsonArray::fromStringList(result.files)},
-                        {QStringLiteral("reindex"), reindexed}});
-    return reindexed == u"Procedure completed" ? 0 : 1;
+                        {QStringLiteral("notes"), QJsonArray::fromStringList(result.notes)},
+                        {QStringLiteral("reindex"), QStringLiteral("Procedure completed")}});
+    return 0;
 }
 
-int runCheck(const Invocation& inv) {
-    auto args = inv.args;
-    const bool repair = takeFlag(args, "--repair");
-    if (args.size() != 1)
-        return usageError(inv, kCheckUsage);
-    const QString folder = absoluteFolder(args[0]);
-    if (!QFileInfo(folder).isDir())
-        return fail(inv, QStringLiteral("no such folder ") + folder);
-    zentora::RecoverInterruptedRestore(folder);
+namespace {
 
-    zentora::Settings settings;
-    zentora::InitSettingsDefaults(settings, folder);
-    zentora::BuildSettingsPaths(settings);
-    zentora::LoadSystemSettings(settings, settings.SystemFilePath);
-    zentora::TDM dm(settings, zentora::appPrompter());
-    if (!dm.DoOpenTable(dm.TableClient, QStringLiteral("Client")) ||
-        !dm.DoOpenTable(dm.TableTest, QStringLiteral("Test")))
-        return 1;
-    zentora::IntegrityCheck check(dm);
-    zentora::IntegrityObserver quiet;
-    const auto outcome = check.run(repair, quiet);
-    if (!outcome.isDone())
-        return fail(inv, outcome.message);
-
+QJsonObject findingsReport(const zentora::IntegrityCheck& check, bool repair) {
     QJsonArray clients, tests;
     for (const auto& finding : check.findings()) {
         QJsonObject row{{QStringLiteral("recno"), static_cast<qint64>(finding.recno)},
@@ -211,19 +182,135 @@ int runCheck(const Invocation& inv) {
         (finding.table == zentora::TableId::Client ? clients : tests).append(row);
     }
     const auto& counts = check.counts();
-    printJson(inv.out,
-              {{QStringLiteral("repair"), repair},
-               {QStringLiteral("damagedIndexes"), QJsonArray::fromStringList(check.indexDamage())},
-               {QStringLiteral("clients"),
-                QJsonObject{{QStringLiteral("checked"), counts.clients},
-                            {QStringLiteral("errors"), counts.clientErrors},
-                            {QStringLiteral("lockErrors"), counts.clientLockErrors},
-                            {QStringLiteral("rows"), clients}}},
-               {QStringLiteral("tests"),
-                QJsonObject{{QStringLiteral("checked"), counts.tests},
-                            {QStringLiteral("errors"), counts.testErrors},
-                            {QStringLiteral("lockErrors"), counts.testLockErrors},
-                            {QStringLiteral("rows"), tests}}}});
+    return {
+        {QStringLiteral("repair"), repair},
+        {QStringLiteral("damagedIndexes"), QJsonArray::fromStringList(check.indexDamage())},
+        {QStringLiteral("clients"),
+         QJsonObject{{QStringLiteral("checked"), counts.clients},
+                     {QStringLiteral("errors"), counts.clientErrors},
+                     {QStringLiteral("lockErrors"), counts.clientLockErrors},
+                     {QStringLiteral("rows"), clients}}},
+        {QStringLiteral("tests"), QJsonObject{{QStringLiteral("checked"), counts.tests},
+                                              {QStringLiteral("errors"), counts.testErrors},
+                                              {QStringLiteral("lockErrors"), counts.testLockErrors},
+                                              {QStringLiteral("rows"), tests}}}};
+}
+
+QStringList indexFiles(const QStringList& codes) {
+    QStringList files;
+    for (const QString& code : codes)
+        if (const auto* table = zentora::TableSpecForCode(code))
+            files << table->indexFile;
+    return files;
+}
+
+} // namespace
+
+int runCheck(const Invocation& inv) {
+    auto args = inv.args;
+    const bool repair = takeFlag(args, "--repair");
+    const bool mass = takeFlag(args, "--force-mass-repair");
+    std::string backupTo;
+    const bool haveBackupTo = takeOption(args, "--backup-to", backupTo);
+    if (args.size() != 1 || (mass && !repair))
+        return usageError(inv, kCheckUsage);
+    const QString folder = absoluteFolder(args[0]);
+    if (!QFileInfo(folder).isDir())
+        return fail(inv, QStringLiteral("no such folder ") + folder);
+    bool blocked = false;
+    const QString recovered = zentora::RecoverDataFolder(folder, &blocked);
+    if (blocked)
+        return fail(inv, recovered);
+    if (!recovered.isEmpty())
+        inv.err << "zentoractl: " << recovered.toStdString() << '\n';
+
+    // The rows are walked on the index files: those come first.
+    QJsonObject indexes{{QStringLiteral("damaged"), QJsonArray()},
+                        {QStringLiteral("rebuilt"), QJsonArray()}};
+    const QStringList damaged = zentora::TablesNeedingIndexes(folder);
+    if (!damaged.isEmpty()) {
+        indexes[QStringLiteral("damaged")] = QJsonArray::fromStringList(indexFiles(damaged));
+        if (!repair) {
+            const bool rowsUnreadable =
+                damaged.contains(zentora::TableSpecFor(zentora::TableId::Client).code) ||
+                damaged.contains(zentora::TableSpecFor(zentora::TableId::Test).code);
+            if (rowsUnreadable) {
+                printJson(inv.out, {{QStringLiteral("repair"), false},
+                                    {QStringLiteral("indexes"), indexes},
+                                    {QStringLiteral("clients"), QJsonValue()},
+                                    {QStringLiteral("tests"), QJsonValue()}});
+                return fail(inv, QStringLiteral("the index files %1 are missing or damaged; "
+                                                "check --repair rebuilds them")
+                                     .arg(indexFiles(damaged).join(QStringLiteral(", "))));
+            }
+        } else {
+            zentora::DataTable scratch(zentora::TableId::Client, QStringLiteral("xTable"));
+            struct Messages : zentora::ReindexObserver {
+                QStringList lines;
+                void message(const QString& text) override { lines << text; }
+            } messages;
+            const QStringList codes = damaged;
+            if (zentora::Reindexer(folder, scratch, messages)
+                    .StartProcess(QSet<QString>(codes.begin(), codes.end()), {}) !=
+                zentora::Reindexer::Outcome::Completed) {
+                printJson(inv.out, {{QStringLiteral("repair"), true},
+                                    {QStringLiteral("indexes"), indexes},
+                                    {QStringLiteral("clients"), QJsonValue()},
+                                    {QStringLiteral("tests"), QJsonValue()}});
+                return fail(inv, messages.lines.join(u' ').replace(u'\n', u' '));
+            }
+            indexes[QStringLiteral("rebuilt")] = QJsonArray::fromStringList(indexFiles(damaged));
+        }
+    }
+
+    zentora::Settings settings;
+    zentora::InitSettingsDefaults(settings, folder);
+    zentora::BuildSettingsPaths(settings);
+    zentora::LoadSystemSettings(settings, settings.SystemFilePath);
+    auto dm = std::make_unique<zentora::TDM>(settings, zentora::appPrompter());
+    const auto openTables = [&] {
+        return dm->DoOpenTable(dm->TableClient, QStringLiteral("Client")) &&
+               dm->DoOpenTable(dm->TableTest, QStringLiteral("Test"));
+    };
+    if (!openTables())
+        return 1;
+    auto check = std::make_unique<zentora::IntegrityCheck>(*dm);
+    zentora::IntegrityObserver quiet;
+    auto outcome = check->run(repair, quiet);
+    if (outcome.isRefused() && mass) {
+        // Confirmed separately: a copy of the folder first, beside the regular archive.
+        dm->mCloseDbf();
+        zentora::BackupRequest request;
+        request.dataFolder = folder;
+        request.backupFolder =
+            haveBackupTo ? absoluteFolder(backupTo)
+                         : zentora::CheckBackupFolder(
+                               zentora::BackupFolderFromSetting(settings.BackupPath, folder));
+        request.createFolder = true;
+        zentora::ArchiveObserver silent;
+        const auto copy = zentora::BackupDataFolder(request, zentora::appPrompter(), silent);
+        if (!copy.outcome.isDone())
+            return fail(inv, QStringLiteral("no backup before the repair, nothing was marked: ") +
+                                 outcomeText(copy));
+        inv.err << "zentoractl: backed up to "
+                << QDir(request.backupFolder).filePath(zentora::BackupArchiveName()).toStdString()
+                << '\n';
+        if (!openTables())
+            return 1;
+        outcome = check->run(true, quiet, true);
+    }
+    QJsonObject report = findingsReport(*check, repair);
+    report.insert(QStringLiteral("indexes"), indexes);
+    if (outcome.isRefused()) {
+        report.insert(QStringLiteral("damaged"), outcome.message);
+        printJson(inv.out, report);
+        return fail(inv, outcome.message +
+                             QStringLiteral(" (--repair --force-mass-repair marks them after a "
+                                            "backup)"));
+    }
+    if (!outcome.isDone())
+        return fail(inv, outcome.message);
+    printJson(inv.out, report);
     return 0;
 }
 

@@ -122,6 +122,12 @@ int runReindex(const Invocation& inv) {
         inv.err << "zentoractl: no such folder " << folder.toStdString() << '\n';
         return 1;
     }
+    bool blocked = false;
+    const QString recovered = zentora::RecoverDataFolder(folder, &blocked);
+    if (!recovered.isEmpty())
+        inv.err << "zentoractl: " << recovered.toStdString() << '\n';
+    if (blocked)
+        return 1;
     QSet<QString> codes;
     for (const auto& entry : zentora::LoadIndexVar())
         codes.insert(entry.code);

@@ -4,6 +4,7 @@
 #include "core/app/clock.h"
 #include "core/app/settings.h"
 #include "core/audiometry/shift_store.h"
+#include "core/data/data_folder.h"
 #include "core/reports/report_pdf.h"
 #include "core/reports/shift_report.h"
 
@@ -165,6 +166,12 @@ int runShifts(const Invocation& inv) {
     const QString folder = QDir(QString::fromStdString(args[0])).absolutePath();
     if (!QFileInfo::exists(ResolveDataFile(folder, QStringLiteral("Z_TEST.DBF"))))
         return fail(inv, QStringLiteral("%1 is not a data folder").arg(folder));
+    bool blocked = false;
+    const QString recovered = RecoverDataFolder(folder, &blocked);
+    if (blocked)
+        return fail(inv, recovered);
+    if (!recovered.isEmpty())
+        inv.err << "zentoractl: " << recovered.toStdString() << '\n';
 
     ShiftReportSelection selection;
     selection.from = haveFrom ? parseDate(from) : QDate();

@@ -83,6 +83,9 @@ bool fileExists(const std::filesystem::path& path);
 // Replaces `to` by `from` in one step.
 void renameFile(const std::filesystem::path& from, const std::filesystem::path& to);
 void removeFile(const std::filesystem::path& path);
+// Removes the file as one step of a multi-step change: the test aids below count it like a
+// write, so that a crash can be simulated between it and the next step.
+void removeFileStep(const std::filesystem::path& path);
 // The file in `path`'s folder whose name matches `name` without regard to case, or empty.
 std::filesystem::path findSibling(const std::filesystem::path& path, const std::string& name);
 

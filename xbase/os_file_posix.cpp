@@ -234,6 +234,11 @@ void removeFile(const std::filesystem::path& path) {
     ::unlink(path.c_str());
 }
 
+void removeFileStep(const std::filesystem::path& path) {
+    maybeInjectFault(path);
+    ::unlink(path.c_str());
+}
+
 std::filesystem::path findSibling(const std::filesystem::path& path, const std::string& name) {
     auto dir = path.parent_path();
     if (dir.empty())

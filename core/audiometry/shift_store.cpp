@@ -6,8 +6,11 @@
 #include "core/data/code_page.h"
 
 #include "xbase/error.h"
+#include "xbase/lock.h"
+#include "xbase/os_file.h"
 #include "xbase/table.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -21,6 +24,9 @@
 #include <memory>
 #include <set>
 #include <tuple>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zentora {
 
@@ -144,16 +150,17 @@ void buildTags(const QString& folder, const TableSpec& specEntry) {
     table.setFolder(folder);
     table.setAccess(DataTable::Access::Exclusive);
     table.open();
-    for (const auto& tag : specEntry.tags)
-        table.createTag(tag.name, tag.expression);
+    table.rebuildIndex();
     table.close();
 }
 
-// Opens a shift table shared on its first tag; an index that a restore or an older copy left
-// out is built first (which needs the table to itself for a moment).
+// Opens a shift table shared on its first tag. An install of the results that was cut off is
+// finished first; an index that a restore or an older copy left out, or that the table does not
+// announce, is built first (which needs the table to itself for a moment).
 void openShiftTable(DataTable& table, const QString& folder, bool fullCommit,
                     DataTable::Access access = DataTable::Access::Shared) {
     const TableSpec& specEntry = table.specEntry();
+    FinishShiftInstall(folder);
     if (!fileExists(folder, specEntry.fileName))
         CreateShiftTables(folder);
     if (!specEntry.indexFile.isEmpty() && !fileExists(folder, specEntry.indexFile))
@@ -162,8 +169,46 @@ void openShiftTable(DataTable& table, const QString& folder, bool fullCommit,
     table.setAccess(access);
     table.setFullCommit(fullCommit);
     table.open();
+    if (!specEntry.tags.empty() && table.tagCount() == 0) {
+        table.close();
+        buildTags(folder, specEntry);
+        table.open();
+    }
     if (!specEntry.tags.empty())
         table.setActiveTag(specEntry.tags.front().name);
+}
+
+std::filesystem::path fsPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString installFolder(const QString& folder) {
+    return QDir(folder).filePath(QStringLiteral(".zentora-shift"));
+}
+
+QString installMark(const QString& folder) {
+    return QDir(installFolder(folder)).filePath(QStringLiteral("install"));
+}
+
+void syncFolder(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// The new result table and its index, from the install folder into the data folder: the index
+// first, the table last, each in one rename. Runs again from where a crash stopped it.
+void moveInstalledFiles(const QString& folder) {
+    const TableSpec& shape = TableSpecFor(TableId::Shift);
+    const QString from = installFolder(folder);
+    for (const QString& name : {shape.indexFile, shape.fileName}) {
+        const QString built = ResolveDataFile(from, name);
+        if (QFileInfo::exists(built))
+            xbase::os::renameFile(fsPath(built), fsPath(ResolveDataFile(folder, name)));
+    }
+    syncFolder(folder);
 }
 
 void openTests(DataTable& tests, const QString& folder) {
@@ -373,30 +418,32 @@ public:
     ~FreshShiftTable() {
         if (!installed_ && !newPath_.isEmpty()) {
             table_.reset();
-            QFile::remove(newPath_);
+            QDir(installFolder(folder_)).removeRecursively();
         }
     }
 
-    // Puts the new rows in place of the old ones and builds their index.
+    // Builds the new rows' index beside them and puts both in place of the old pair. The
+    // mark written first makes every later open finish the switch, should a crash cut it; the
+    // old table stays held meanwhile, so that no one opens it beside the new index.
     void install() {
+        const TableSpec& shape = held_.specEntry();
         try {
             table_->flush();
             table_.reset();
+            buildTags(installFolder(folder_), shape);
+            xbase::os::File mark(fsPath(installMark(folder_)), xbase::os::File::Access::ReadWrite,
+                                 xbase::os::File::Create::New);
+            mark.sync();
+            mark.close();
+            syncFolder(installFolder(folder_));
+            installed_ = true;
+            moveInstalledFiles(folder_);
+            xbase::os::removeFileStep(fsPath(installMark(folder_)));
         } catch (const xbase::Error& e) {
             throw DataError(QString::fromStdString(e.what()));
         }
-        const TableSpec& shape = held_.specEntry();
-        const QString path = held_.filePath();
-        const QString index = ResolveDataFile(folder_, shape.indexFile);
         held_.close();
-        if (std::rename(QFile::encodeName(newPath_).constData(),
-                        QFile::encodeName(path).constData()) != 0)
-            throw DataError(QStringLiteral("%1 could not be replaced.").arg(path));
-        installed_ = true;
-        // A table without its index file gets one built when it is next opened, should this
-        // stop half-way.
-        QFile::remove(index);
-        buildTags(folder_, shape);
+        QDir(installFolder(folder_)).removeRecursively();
     }
 
 private:
@@ -404,8 +451,11 @@ private:
         : folder_(std::move(folder)), held_(TableId::Shift, QStringLiteral("shifts held")) {}
 
     void start() {
-        newPath_ = held_.filePath() + QStringLiteral(".new");
-        QFile::remove(newPath_); // left by a pass that was cut off
+        const QString staging = installFolder(folder_);
+        QDir(staging).removeRecursively(); // left by a pass that was cut off before its install
+        if (!QDir().mkpath(staging))
+            throw DataError(QStringLiteral("Cannot create the folder %1").arg(staging));
+        newPath_ = ResolveDataFile(staging, held_.specEntry().fileName);
         createTableAt(newPath_, held_.specEntry());
         try {
             xbase::OpenOptions options;
@@ -1201,6 +1251,32 @@ QStringList ShiftSummaryLines(const TestShiftSummary& summary,
                           summary.proposedReason[std::size_t(e)]);
     }
     return lines;
+}
+
+bool FinishShiftInstall(const QString& folder, bool tablesHeld) {
+    const QString staging = installFolder(folder);
+    if (!QFileInfo(staging).isDir())
+        return true;
+    // The pass that owns the folder holds the result table alone: while someone does, the
+    // install folder is theirs.
+    const QString table = ResolveDataFile(folder, TableSpecFor(TableId::Shift).fileName);
+    xbase::os::File hold;
+    try {
+        if (!tablesHeld && QFileInfo::exists(table)) {
+            hold = xbase::os::File(fsPath(table), xbase::os::File::Access::ReadWrite);
+            if (!hold.tryLock(xbase::kOpenMarkerOffset, 1, true))
+                return false;
+        }
+        if (QFileInfo::exists(installMark(folder))) {
+            moveInstalledFiles(folder);
+            xbase::os::removeFileStep(fsPath(installMark(folder)));
+        }
+    } catch (const xbase::Error&) {
+        return false;
+    }
+    hold.close();
+    QDir(staging).removeRecursively();
+    return true;
 }
 
 QStringList CreateShiftTables(const QString& folder) {

@@ -205,6 +205,12 @@ private:
 // a line saying there is none (or that this is the reference).
 QStringList ShiftSummaryLines(const TestShiftSummary& summary, const std::vector<ShiftRule>& rules);
 
+// Finishes the install of whole-register results that a crash cut off (or clears what a pass
+// cut off before its install left). False, changing nothing, while another process holds the
+// result table. Every open of a shift table does this first; so do the start-up and each command.
+// `tablesHeld`: the caller holds every table of the folder alone (ExclusiveUse).
+bool FinishShiftInstall(const QString& folder, bool tablesHeld = false);
+
 // Creates the shift tables that the folder lacks (the rule table with the built-in rules).
 // Returns the files created. Throws DataError.
 QStringList CreateShiftTables(const QString& folder);

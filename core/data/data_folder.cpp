@@ -2,6 +2,7 @@
 
 #include "core/app/session_log.h"
 #include "core/audiometry/shift_store.h"
+#include "core/data/backup.h"
 #include "core/data/code_page.h"
 
 #include "xbase/error.h"
@@ -52,6 +53,16 @@ void createOne(const QString& folder, const TableSpec& specEntry) {
 
 } // namespace
 
+QString RecoverDataFolder(const QString& folder, bool* blocked) {
+    const QString message = RecoverInterruptedRestore(folder);
+    const bool waiting = RestoreInterrupted(folder);
+    if (blocked)
+        *blocked = waiting;
+    if (!waiting)
+        FinishShiftInstall(folder);
+    return message;
+}
+
 bool DataFolderHasTables(const QString& folder) {
     for (const auto& specEntry : TableSpecs())
         if (QFileInfo::exists(ResolveDataFile(folder, specEntry.fileName)))
@@ -59,14 +70,10 @@ bool DataFolderHasTables(const QString& folder) {
     return false;
 }
 
-static bool isShiftTable(TableId id) {
-    return id == TableId::ShiftRule || id == TableId::Reference || id == TableId::Shift;
-}
-
 QStringList CreateDataTables(const QString& folder) {
     QStringList created;
     for (const auto& specEntry : TableSpecs()) {
-        if (isShiftTable(specEntry.id) ||
+        if (IsLaterTable(specEntry.id) ||
             QFileInfo::exists(ResolveDataFile(folder, specEntry.fileName)))
             continue;
         createOne(folder, specEntry);

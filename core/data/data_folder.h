@@ -9,6 +9,12 @@
 
 namespace zentora {
 
+// Undoes or finishes what a crash cut off in the folder: a restore (undone) and an install of
+// whole-register shift results (finished). Runs before anything creates or opens a table.
+// Returns what the user should be told (empty: nothing). `blocked` is set while a cut-off restore
+// waits for other workstations to close the tables: until then no table may be opened.
+QString RecoverDataFolder(const QString& folder, bool* blocked = nullptr);
+
 // Whether any table of the system is in the folder.
 bool DataFolderHasTables(const QString& folder);
 

@@ -4,6 +4,7 @@
 #include "core/data/record_action.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace zentora {
 
@@ -68,7 +69,7 @@ bool TDM::DoOpenTable(DataTable& table, const QString& displayName) {
         table.open();
     } catch (const DataError& e) {
         prompter_.error(QStringLiteral("Could not open ") + folderText(settings_.DataFolder) +
-                        displayName + QStringLiteral(".DBF") + u'\n' + e.message());
+                        QFileInfo(table.filePath()).fileName() + u'\n' + e.message());
         endRequested_ = true;
         return false;
     }

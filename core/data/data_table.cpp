@@ -628,6 +628,17 @@ void DataTable::createTag(const QString& name, const QString& expression,
     notify();
 }
 
+void DataTable::rebuildIndex(const DataProgress& progress) {
+    guarded("index", [&] {
+        auto& e = engine();
+        std::vector<xbase::TagDefinition> defs;
+        for (const auto& tag : spec_->tags)
+            defs.push_back(tagDefinition(tag.name, tag.expression));
+        e.index = xbase::TableIndex::create(*e.table, defs, cdxProgress(progress));
+    });
+    notify();
+}
+
 QStringList DataTable::checkIndex() {
     QStringList problems;
     guarded("check", [&] {

@@ -197,6 +197,10 @@ public:
     // Builds one tag of the compound index (creating the file when missing).
     void createTag(const QString& name, const QString& expression,
                    const DataProgress& progress = {});
+    // Builds every tag of the table's shape in one pass into a new index file beside the old
+    // one, which it replaces only once complete: a failure or a crash leaves the old file.
+    // Needs an exclusive open.
+    void rebuildIndex(const DataProgress& progress = {});
     // Problems found checking every tag against the table; empty when sound.
     QStringList checkIndex();
     // The same for the trees alone (chains, order, record numbers), without reading the table:

@@ -37,9 +37,14 @@ QString IntegrityReasonText(IntegrityFinding::Reason reason) {
     return {};
 }
 
+bool LooksLikeMassDamage(qint64 errors, qint64 rows) {
+    constexpr qint64 kFewRows = 5;
+    return errors >= kFewRows && errors * 10 > rows;
+}
+
 IntegrityCheck::IntegrityCheck(TDM& dm) : dm_(dm) {}
 
-ActionOutcome IntegrityCheck::run(bool mark, IntegrityObserver& observer) {
+ActionOutcome IntegrityCheck::run(bool mark, IntegrityObserver& observer, bool allowMass) {
     counts_ = {};
     findings_.clear();
     indexDamage_.clear();
@@ -48,15 +53,43 @@ ActionOutcome IntegrityCheck::run(bool mark, IntegrityObserver& observer) {
             return ActionOutcome::failed(QStringLiteral("The client and test tables are not open"));
         prepare(dm_.TableClient);
         prepare(dm_.TableTest);
-        checkClients(mark, observer);
-        checkTests(mark, observer);
+        // A first look marks nothing: only a few faulty rows are marked without a question.
+        checkClients(false, observer);
+        checkTests(false, observer);
         indexDamage_ = DamagedIndexTrees(dm_.settings().DataFolder);
+        if (!mark)
+            return ActionOutcome::done();
+        if (const QString damage = massDamage(); !damage.isEmpty() && !allowMass)
+            return ActionOutcome::refused(damage);
+        counts_ = {};
+        findings_.clear();
+        checkClients(true, observer);
+        checkTests(true, observer);
     } catch (const DataError& e) {
         dm_.TableClient.unlockAll();
         dm_.TableTest.unlockAll();
         return ActionOutcome::failed(e.message());
     }
     return ActionOutcome::done();
+}
+
+QString IntegrityCheck::massDamage() const {
+    QStringList tables;
+    if (LooksLikeMassDamage(counts_.clientErrors, counts_.clients))
+        tables << QStringLiteral("%1 (%2 of %3 clients have no identifier)")
+                      .arg(TableSpecFor(TableId::Client).upperFileName())
+                      .arg(counts_.clientErrors)
+                      .arg(counts_.clients);
+    if (LooksLikeMassDamage(counts_.testErrors, counts_.tests))
+        tables << QStringLiteral("%1 (%2 of %3 tests have no client or no identifier)")
+                      .arg(TableSpecFor(TableId::Test).upperFileName())
+                      .arg(counts_.testErrors)
+                      .arg(counts_.tests);
+    if (tables.isEmpty())
+        return {};
+    return QStringLiteral("The data looks damaged: ") + tables.join(QStringLiteral("; ")) +
+           QStringLiteral(". Nothing was marked for deletion. Restore a backup or have the files "
+                          "looked at; mark these rows only if you are sure, after a backup.");
 }
 
 void IntegrityCheck::markRow(DataTable& table, IntegrityFinding& finding, int& lockErrors) {

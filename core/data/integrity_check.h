@@ -20,6 +20,11 @@ struct IntegrityCounts {
     bool anyError() const { return clientErrors + testErrors > 0; }
 };
 
+// Whether `errors` faulty rows out of `rows` are more than a repair may mark on its own: over a
+// tenth of the table and at least a few rows. So many orphans or rows without a key are a sign of
+// a damaged table (or index), not of a few slips, and marking them would bury the records.
+bool LooksLikeMassDamage(qint64 errors, qint64 rows);
+
 // One faulty row: a client without an identifier, or a test whose client is missing or carries
 // the deleted mark (an orphan).
 struct IntegrityFinding {
@@ -51,7 +56,9 @@ public:
 
 // The data integrity check on the open tables of the data module: finds clients without an
 // identifier and orphan tests and, when `mark` is set, locks each one and sets its deleted mark
-// so that a purge removes it. A row another workstation holds is counted as a lock error and
+// so that a purge removes it. When a table looks damaged (LooksLikeMassDamage) marking is refused
+// with the findings reported unless `allowMass` says the user confirmed it separately, after a
+// backup. A row another workstation holds is counted as a lock error and
 // left alone. Every faulty row counts one error, marked or not; a row already marked is found
 // (and counted) again. The tables are left on the ID tag, deleted rows shown; RestoreBrowsing
 // puts them back as the windows expect them.
@@ -59,8 +66,11 @@ class IntegrityCheck {
 public:
     explicit IntegrityCheck(TDM& dm);
 
-    // Done, or failed with the reason when a table cannot be read.
-    ActionOutcome run(bool mark, IntegrityObserver& observer);
+    // Done; refused (nothing marked) when marking would touch a mass of rows without
+    // `allowMass`; failed with the reason when a table cannot be read.
+    ActionOutcome run(bool mark, IntegrityObserver& observer, bool allowMass = false);
+    // Why the findings look like a damaged table rather than a few faulty rows; empty when not.
+    QString massDamage() const;
 
     const IntegrityCounts& counts() const { return counts_; }
     const std::vector<IntegrityFinding>& findings() const { return findings_; }

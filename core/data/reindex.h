@@ -6,6 +6,9 @@
 #include <QSet>
 #include <QString>
 
+#include <map>
+#include <memory>
+
 namespace zentora {
 
 // What the index window shows while a rebuild runs. Every method has a quiet default.
@@ -30,23 +33,34 @@ public:
     virtual void message(const QString& text) { Q_UNUSED(text); }
 };
 
-// Rebuilds the compound index files of the data folder tag by tag, packing tables on request,
-// with the scratch table object. Every table must be closed by the data module first.
+// Rebuilds the compound index files of the data folder, packing tables on request. Every table
+// must be closed by the data module first (the scratch table object too): the run opens each
+// selected table exclusively before it changes anything, and builds each index file whole
+// beside the old one, which it replaces only once complete.
 class Reindexer {
 public:
     Reindexer(const QString& dataFolder, DataTable& scratch, ReindexObserver& observer);
+    ~Reindexer();
+    Reindexer(const Reindexer&) = delete;
+    Reindexer& operator=(const Reindexer&) = delete;
 
     enum class Outcome { NothingSelected, Completed, Abandoned };
     // indexCodes: table codes whose indexes are rebuilt; purgeCodes: those packed first.
+    // Abandoned, with every index file as it was, when a table cannot be held.
     Outcome StartProcess(const QSet<QString>& indexCodes, const QSet<QString>& purgeCodes);
-    // Opens the entry's table exclusively, packs it when asked and this is its first tag, and
-    // creates the tag. False (with "Could not open " + file) when the table cannot be opened.
-    bool IndexPack(const RebuildEntry& entry, bool purge, const QString& stepLabel);
 
 private:
+    bool holdTables(const QSet<QString>& codes);
+    void releaseTables();
+    // Packs the held table when asked and builds all its tags. False (with the reason) when
+    // it fails; the old index file then stays.
+    bool IndexPack(DataTable& table, const RebuildEntry& entry, bool purge,
+                   const QString& stepLabel);
+
     QString dataFolder_;
     DataTable& scratch_;
     ReindexObserver& observer_;
+    std::map<QString, std::unique_ptr<DataTable>> held_; // by code
 };
 
 // Table codes (rebuild-list order) whose index file is missing, or damaged, or lacks a tag of

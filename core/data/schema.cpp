@@ -196,11 +196,8 @@ TableSpec shiftRuleTable() {
 // Every choice of a reference audiogram per client and ear, appended and never overwritten: the
 // last row of a client and ear is the one in force.
 TableSpec referenceTable() {
-    TableSpec t{TableId::Reference,
-                {},
-                QStringLiteral("Z_SHREF.DBF"),
-                QStringLiteral("Z_SHREF.CDX"),
-                QStringLiteral("Shift references")};
+    TableSpec t{TableId::Reference, QStringLiteral("SR"), QStringLiteral("Z_SHREF.DBF"),
+                QStringLiteral("Z_SHREF.CDX"), QStringLiteral("Shift references")};
     t.fields = {C("ID", 8), C("EAR", 1),   D("TESTDATE"),  small("TESTSEQ"),
                 D("SETON"), C("SETAT", 8), C("SETBY", 25), C("REASON", 40)};
     t.tags = {tag("ID", "ID+EAR")};
@@ -209,11 +206,8 @@ TableSpec referenceTable() {
 
 // One row per test and rule: both ears' verdicts against their references.
 TableSpec shiftTable() {
-    TableSpec t{TableId::Shift,
-                {},
-                QStringLiteral("Z_SHIFT.DBF"),
-                QStringLiteral("Z_SHIFT.CDX"),
-                QStringLiteral("Threshold shifts")};
+    TableSpec t{TableId::Shift, QStringLiteral("SH"), QStringLiteral("Z_SHIFT.DBF"),
+                QStringLiteral("Z_SHIFT.CDX"), QStringLiteral("Threshold shifts")};
     t.fields = {C("ID", 8),         D("DATETEST"),     small("TESTSEQ"),  C("RULE", 12),
                 C("AGECORR", 1),    C("VERDICT_L", 1), C("VERDICT_R", 1), D("REFDATE_L"),
                 D("REFDATE_R"),     C("SHIFTS_L", 33), C("SHIFTS_R", 33), C("FINDING_L", 50),
@@ -313,8 +307,9 @@ QString RebuildEntry::progressLabel() const {
 
 std::vector<RebuildEntry> LoadIndexVar() {
     std::vector<RebuildEntry> entries;
-    for (TableId id : {TableId::Client, TableId::Test, TableId::Group, TableId::Tester,
-                       TableId::Comment, TableId::Make, TableId::Recall, TableId::Site}) {
+    for (TableId id :
+         {TableId::Client, TableId::Test, TableId::Group, TableId::Tester, TableId::Comment,
+          TableId::Make, TableId::Recall, TableId::Site, TableId::Reference, TableId::Shift}) {
         const auto& specEntry = TableSpecFor(id);
         const int count = static_cast<int>(specEntry.tags.size());
         for (int k = 0; k < count; ++k)
@@ -326,10 +321,14 @@ std::vector<RebuildEntry> LoadIndexVar() {
 }
 
 const std::vector<TableId>& ReindexGridOrder() {
-    static const std::vector<TableId> order = {TableId::Client, TableId::Test,   TableId::Group,
-                                               TableId::Tester, TableId::Make,   TableId::Recall,
-                                               TableId::Site,   TableId::Comment};
+    static const std::vector<TableId> order = {
+        TableId::Client, TableId::Test, TableId::Group,   TableId::Tester,    TableId::Make,
+        TableId::Recall, TableId::Site, TableId::Comment, TableId::Reference, TableId::Shift};
     return order;
+}
+
+bool IsLaterTable(TableId id) {
+    return id == TableId::ShiftRule || id == TableId::Reference || id == TableId::Shift;
 }
 
 } // namespace zentora

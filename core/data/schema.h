@@ -74,8 +74,9 @@ const TableSpec* TableSpecForCode(const QString& code);
 // and unknown names.
 int CharacterFieldLength(TableId table, const QString& field);
 
-// The 18 entries of the index rebuild list, in order: client tags 1..8, test tags 1..4, then one
-// tag each for group, tester, comment, make, recall and site.
+// The index rebuild list, one entry per tag of every indexed table, in order: client tags 1..8,
+// test tags 1..4, then one tag each for group, tester, comment, make, recall, site, shift
+// references and shift results. Reindex, restore, the check and the start-up all go by it.
 struct RebuildEntry {
     QString code;
     QString tableFile; // upper case
@@ -92,6 +93,10 @@ std::vector<RebuildEntry> LoadIndexVar();
 
 // Codes of the index window's rows in row order with their captions.
 const std::vector<TableId>& ReindexGridOrder();
+
+// A table that folders of older versions lack (the threshold-shift tables): created when
+// missing, skipped by whole-folder work when absent.
+bool IsLaterTable(TableId id);
 
 // Field names of every table, exactly as the files hold them, so that a misspelt name is a
 // compile error instead of a DataError at run time. Calculated fields (lower case) are defined

@@ -1,5 +1,7 @@
 #include "core/data/split_zip.h"
 
+#include "core/data/zip_archive.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,8 +238,7 @@ private:
     }
 
     static void place(const QString& part, const QString& target) {
-        QFile::remove(target);
-        if (!QFile::rename(part, target))
+        if (!ReplaceFileWith(part, target))
             throw SplitZipError(QStringLiteral("Cannot write ") + target);
     }
 
@@ -299,8 +300,7 @@ int WriteSplitArchive(const QString& single, const QString& folder, const QStrin
         QFile written(part);
         if (written.open(QIODevice::ReadWrite))
             syncFile(written);
-        QFile::remove(target);
-        if (!QFile::rename(part, target))
+        if (!ReplaceFileWith(part, target))
             throw SplitZipError(QStringLiteral("Cannot write ") + target);
         return 1;
     }

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 #ifdef Q_OS_UNIX
@@ -129,6 +130,14 @@ int cancelCallback(zip_t*, void* state) {
 
 } // namespace
 
+bool ReplaceFileWith(const QString& from, const QString& to) {
+#ifdef Q_OS_UNIX
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#else
+    return QFile::remove(to) && QFile::rename(from, to);
+#endif
+}
+
 void WriteZipArchive(const QString& path, const QString& folder, const QStringList& names,
                      const QString& password, ArchiveObserver& observer) {
     const QString part = path + QStringLiteral(".part");
@@ -203,8 +212,7 @@ void WriteZipArchive(const QString& path, const QString& folder, const QStringLi
     QFile written(part);
     if (written.open(QIODevice::ReadWrite))
         syncAndClose(written);
-    QFile::remove(path);
-    if (!QFile::rename(part, path)) {
+    if (!ReplaceFileWith(part, path)) {
         QFile::remove(part);
         throw ArchiveError(QStringLiteral("Cannot write ") + path, QStringLiteral("WriteFailed"));
     }

@@ -46,6 +46,10 @@ public:
     virtual bool cancelled() { return false; }
 };
 
+// Puts `from` in the place of `to` in one rename, so that `to` stays whole until the new file
+// replaces it. False when the rename fails (both files stay).
+bool ReplaceFileWith(const QString& from, const QString& to);
+
 // Writes the named files of `folder` (names stored without paths, in the order given) into a new
 // zip archive at `path`, deflated, each encrypted with AES-256 when a password is given. The
 // archive replaces `path` only when it is complete. Throws ArchiveError.

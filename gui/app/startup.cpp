@@ -63,7 +63,15 @@ bool ZentoraStartup::start(const QString& dataFolder) {
     QApplication::processEvents();
 
     {
+        // What a crash cut off (a restore, an install of shift results) is put right before
+        // anything reads a settings file or creates or opens a table.
         WaitCursor wait;
+        bool blocked = false;
+        const QString recovered = RecoverDataFolder(dataFolder, &blocked);
+        if (blocked)
+            return fail(recovered);
+        if (!recovered.isEmpty())
+            prompter_.warn(recovered);
         QString error;
         if (!PrepareSettings(settings_, dataFolder, &error))
             return fail(error);
@@ -98,9 +106,6 @@ bool ZentoraStartup::start(const QString& dataFolder) {
         return false;
     }
 
-    // A restore cut off before it finished is undone before any table opens.
-    if (const QString undone = RecoverInterruptedRestore(settings_.DataFolder); !undone.isEmpty())
-        prompter_.warn(undone);
     RegisterTransferWindows();
     RegisterBackupWindows(settings_, prompter_);
     RegisterPreferencesWindow(settings_, prompter_);

@@ -149,6 +149,8 @@ bool TFrmBackup::startRestore() {
         reportFailure(result.outcome.message, result.errorClass);
         return false;
     }
+    if (!result.notes.isEmpty())
+        prompter_.inform(result.notes.join(QStringLiteral("\n\n")));
     finish(static_cast<int>(result.files.size()));
     return true;
 }

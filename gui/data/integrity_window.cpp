@@ -82,6 +82,10 @@ void TFrmIntegrity::BtnReindexClick() {
 }
 
 void TFrmIntegrity::BtnBackupClick() {
+    makeBackup();
+}
+
+bool TFrmIntegrity::makeBackup() {
     closeTables();
     form_.files->clear();
     form_.files->show();
@@ -90,7 +94,10 @@ void TFrmIntegrity::BtnBackupClick() {
         WaitCursor wait;
         BackupRequest request;
         request.dataFolder = settings_.DataFolder;
-        request.backupFolder = BackupFolderFromSetting(settings_.BackupPath, settings_.DataFolder);
+        // A folder of its own beside the regular archive, which this copy must not replace.
+        request.backupFolder =
+            CheckBackupFolder(BackupFolderFromSetting(settings_.BackupPath, settings_.DataFolder));
+        request.createFolder = true;
         request.askForDisks = IsRemovableFolder(request.backupFolder);
         request.split = request.askForDisks;
         result = BackupDataFolder(request, prompter_, *this);
@@ -112,6 +119,7 @@ void TFrmIntegrity::BtnBackupClick() {
     form_.thisFile->hide();
     form_.thisFileLabel->hide();
     form_.backupTick->show();
+    return result.outcome.isDone();
 }
 
 void TFrmIntegrity::BtnStartClick() {
@@ -130,7 +138,9 @@ void TFrmIntegrity::BtnStartClick() {
     form_.testGauge->setValue(0);
 
     IntegrityCheck check(dm_);
-    const ActionOutcome outcome = check.run(true, *this);
+    ActionOutcome outcome = check.run(true, *this);
+    if (outcome.isRefused() && confirmMassRepair(outcome.message))
+        outcome = check.run(true, *this, true);
     checked_ = true;
     counts_ = check.counts();
     showCounts(counts_);
@@ -157,6 +167,22 @@ void TFrmIntegrity::BtnStartClick() {
     form_.exit->setText(QStringLiteral("Exit"));
     form_.start->setEnabled(true);
     form_.checkTick->show();
+}
+
+// The second, separate question before a mass of rows is marked; a backup is made first.
+bool TFrmIntegrity::confirmMassRepair(const QString& damage) {
+    Prompt question;
+    question.text = damage + QStringLiteral("\n\nMark every one of these rows for deletion "
+                                            "anyway? A backup is made first.");
+    question.icon = PromptIcon::Warning;
+    question.buttons = PromptButton::Yes | PromptButton::No;
+    question.defaultButton = PromptButton::No;
+    if (prompter_.ask(question) != PromptButton::Yes)
+        return false;
+    const bool backedUp = makeBackup();
+    dm_.mOpenDbf();
+    tablesClosed_ = false;
+    return backedUp;
 }
 
 void TFrmIntegrity::BtnPurgeClick() {

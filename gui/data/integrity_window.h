@@ -32,6 +32,8 @@ protected:
 
 private:
     void closeTables();
+    bool makeBackup();
+    bool confirmMassRepair(const QString& damage);
     void showCounts(const IntegrityCounts& counts);
 
     // ArchiveObserver

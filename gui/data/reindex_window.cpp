@@ -106,7 +106,7 @@ TFrmReindex::TFrmReindex(Settings& settings, TDM& dm, Prompter& prompter, QWidge
     status_->setObjectName(QStringLiteral("LblStatus"));
     fileBar_ = new QProgressBar(progress);
     runBar_ = new QProgressBar(progress);
-    runBar_->setRange(0, 18);
+    runBar_->setRange(0, static_cast<int>(LoadIndexVar().size()));
     runBar_->setValue(0);
     pg->addWidget(new QLabel(QStringLiteral("Group :"), progress), 0, 0);
     pg->addWidget(group_, 0, 1);

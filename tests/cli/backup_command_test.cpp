@@ -221,3 +221,59 @@ TEST_F(ZentoractlBackup, CheckReportsRepairsAndPurgeRemovesTheOrphans) {
     EXPECT_EQ(after.json()[QStringLiteral("tests")].toObject()[QStringLiteral("errors")].toInt(),
               0);
 }
+
+// An archive whose client table is not a table: refused, named, nothing changed (index files
+// included).
+TEST_F(ZentoractlBackup, RestoreRefusesAnArchiveWithABadTable) {
+    const QString source = path("source");
+    QDir().mkpath(source);
+    for (const QString& name : QDir(data()).entryList(QDir::Files))
+        QFile::copy(QDir(data()).filePath(name), QDir(source).filePath(name));
+    QFile bad(QDir(source).filePath(QStringLiteral("Z_CLIENT.DBF")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bad.write("this is not a table");
+    bad.close();
+    ASSERT_EQ(
+        zentoractl({QStringLiteral("backup"), source, QStringLiteral("--to"), backups()}).exitCode,
+        0);
+    std::map<QString, QByteArray> before;
+    for (const QString& name : QDir(data()).entryList(QDir::Files)) {
+        QFile f(QDir(data()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        before[name] = f.readAll();
+    }
+    const CtlRun back =
+        zentoractl({QStringLiteral("restore"), data(), QStringLiteral("--from"), backups()});
+    EXPECT_EQ(back.exitCode, 1);
+    EXPECT_TRUE(back.err.contains(QStringLiteral("Z_CLIENT.DBF"))) << back.err.toStdString();
+    std::map<QString, QByteArray> after;
+    for (const QString& name : QDir(data()).entryList(QDir::Files)) {
+        QFile f(QDir(data()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        after[name] = f.readAll();
+    }
+    EXPECT_TRUE(after == before);
+}
+
+// A damaged index: the check reports it in its JSON (the rows cannot be walked without it),
+// --repair rebuilds it and then checks the rows.
+TEST_F(ZentoractlBackup, CheckReportsADamagedIndexAndRepairRebuildsIt) {
+    QFile index(data() + QStringLiteral("/Z_TEST.CDX"));
+    ASSERT_TRUE(index.resize(index.size() / 2));
+    const CtlRun report = zentoractl({QStringLiteral("check"), data()});
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_EQ(report.json()[QStringLiteral("indexes")].toObject()[QStringLiteral("damaged")],
+              QJsonArray{QStringLiteral("Z_TEST.CDX")})
+        << report.out.toStdString();
+    EXPECT_TRUE(report.json()[QStringLiteral("tests")].isNull());
+    EXPECT_TRUE(report.err.contains(QStringLiteral("Z_TEST.CDX"))) << report.err.toStdString();
+
+    const CtlRun repair = zentoractl({QStringLiteral("check"), data(), QStringLiteral("--repair")});
+    ASSERT_EQ(repair.exitCode, 0) << repair.err.toStdString();
+    EXPECT_EQ(repair.json()[QStringLiteral("indexes")].toObject()[QStringLiteral("rebuilt")],
+              QJsonArray{QStringLiteral("Z_TEST.CDX")});
+    EXPECT_GT(repair.json()[QStringLiteral("tests")].toObject()[QStringLiteral("checked")].toInt(),
+              0);
+    const CtlRun after = zentoractl({QStringLiteral("check"), data()});
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+}

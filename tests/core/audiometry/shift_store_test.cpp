@@ -8,15 +8,23 @@
 
 #include "tests/core/data/data_fixture.h"
 #include "tests/support/foreign_lock.h"
+#include "xbase/os_file.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <optional>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zentora;
 using testsupport::ForeignLock;
@@ -459,4 +467,87 @@ TEST(ShiftStore, ParagraphsOfATestWhileAPassHoldsTheResults) {
             << held.problem.toStdString();
     }
     EXPECT_EQ(ShiftParagraphsFor(r.folder(), second, 100).lines, free.lines);
+}
+
+namespace {
+
+// Makes `to` hold exactly the files of `from` (flat folders).
+void copyFolder(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files))
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+}
+
+quint32 shiftRows(const QString& folder) {
+    DataTable shifts(TableId::Shift, QStringLiteral("check"));
+    shifts.setFolder(folder);
+    shifts.open();
+    EXPECT_EQ(shifts.tagNames(), QStringList{QStringLiteral("ID")});
+    EXPECT_EQ(shifts.checkIndex(), QStringList());
+    return shifts.recordCount();
+}
+
+} // namespace
+
+// The whole-register pass killed at each write, rename and removal in turn: once any command
+// has put right what it left, the results are all the old ones or all the new, with their index.
+TEST(ShiftStore, APassKilledAtEveryStepLeavesTheOldResultsOrTheNew) {
+    Register r;
+    r.useRules({kOshaStsRule, kAsNzsRule});
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 25).isDone());
+    ASSERT_TRUE(r.saveTest(kThird, 10).isDone());
+    r.dm.mCloseDbf();
+    r.useRules({kAsNzsRule}); // the pass now keeps fewer rows
+    // Each run syncs every file it writes; on a memory file system that costs nothing.
+    QTemporaryDir fast(QDir(QStringLiteral("/dev/shm")).exists()
+                           ? QStringLiteral("/dev/shm/zentora-kill-XXXXXX")
+                           : QDir::tempPath() + QStringLiteral("/zentora-kill-XXXXXX"));
+    ASSERT_TRUE(fast.isValid());
+    const QString folder = fast.filePath(QStringLiteral("data"));
+    const QString pristine = fast.filePath(QStringLiteral("pristine"));
+    copyFolder(r.folder(), pristine);
+    copyFolder(pristine, folder);
+    const quint32 before = shiftRows(folder);
+    EvaluateAllShifts(folder, r.clock.today());
+    const quint32 after = shiftRows(folder);
+    ASSERT_NE(before, after);
+
+    bool finished = false;
+    int step = 1;
+    for (; step < 500 && !finished; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        copyFolder(pristine, folder);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            xbase::os::killAtNthWriteForTesting(step);
+            try {
+                EvaluateAllShifts(folder, r.clock.today());
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        }
+        ShiftQuery all;
+        all.shiftsOnly = false;
+        EXPECT_NO_THROW(ReadShifts(folder, all)); // what every command does first
+        const quint32 rows = shiftRows(folder);
+        EXPECT_TRUE(rows == before || rows == after) << rows;
+        EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/.zentora-shift")));
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(step, 5);
 }

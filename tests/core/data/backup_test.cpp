@@ -5,6 +5,7 @@
 
 #include "tests/support/foreign_lock.h"
 #include "tests/support/test_support.h"
+#include "xbase/os_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -116,6 +118,8 @@ public:
     std::function<void()> onAsk;
 };
 
+void setTestMemo(const QString& folder, quint32 recno, const QString& text);
+
 } // namespace
 
 class BackupRestore : public ::testing::Test {
@@ -125,6 +129,7 @@ public: // the table-driven cases reach the fixture through a reference
         options.clients = 40;
         options.testsPerClient = 3;
         GenerateDemoData(data(), options);
+        setTestMemo(data(), 1, QStringLiteral("Noted at the first test"));
         writeFile(data() + QStringLiteral("/ZENTORA.sys"), "[System]\r\nTitle=Practice\r\n");
         writeFile(data() + QStringLiteral("/Z_DESK1.ini"), "[System]\r\nColour=3\r\n");
         writeFile(data() + QStringLiteral("/MERGE.CFG"), "SURNAME\r\nNAME\r\n");
@@ -149,15 +154,74 @@ public: // the table-driven cases reach the fixture through a reference
         return BackupDataFolder(request, prompter, recorder);
     }
     ArchiveOutcome restore(const QString& into, const QString& password = {}) {
-        RestoreRequest request{into, backups(), password};
+        RestoreRequest request{into, backups(), password, limits};
         return RestoreDataFolder(request, prompter, recorder);
+    }
+    // The content files of the data folder as archive entries, for archives made by hand.
+    std::vector<std::pair<QString, QByteArray>> contentEntries() const {
+        std::vector<std::pair<QString, QByteArray>> entries;
+        for (const QString& name : BackupContentFiles(data())) {
+            QFile file(QDir(data()).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            entries.emplace_back(name, file.readAll());
+        }
+        return entries;
+    }
+    void
+    writeArchive(const std::function<void(std::vector<std::pair<QString, QByteArray>>&)>& change) {
+        auto entries = contentEntries();
+        change(entries);
+        writeRawArchive(backups() + QStringLiteral("/backup.zip"), entries);
     }
     QStringList backupFiles() const { return QDir(backups()).entryList(QDir::Files, QDir::Name); }
 
     testsupport::TempDir dir;
     ScriptedPrompter prompter;
     Recorder recorder;
+    RestoreLimits limits;
 };
+
+namespace {
+
+void setTestMemo(const QString& folder, quint32 recno, const QString& text) {
+    DataTable t(TableId::Test, QStringLiteral("memo"));
+    t.setFolder(folder);
+    t.open();
+    t.goTo(recno);
+    t.edit();
+    t.setMemo(QStringLiteral("MEMO"), text);
+    t.post();
+}
+
+QStringList testMemos(const QString& folder) {
+    DataTable t(TableId::Test, QStringLiteral("memo"));
+    t.setFolder(folder);
+    t.open();
+    QStringList memos;
+    for (t.goTo(1); !t.eof(); t.next())
+        memos << t.memo(QStringLiteral("MEMO"));
+    return memos;
+}
+
+// Every index file of the folder is there, names the tags of its table and matches its rows.
+void expectSoundIndexes(const QString& folder) {
+    for (const auto& table : TableSpecs()) {
+        if (table.tags.empty() ||
+            (IsLaterTable(table.id) && !QFileInfo::exists(ResolveDataFile(folder, table.fileName))))
+            continue;
+        SCOPED_TRACE(table.fileName.toStdString());
+        DataTable t(table.id, QStringLiteral("check"));
+        t.setFolder(folder);
+        ASSERT_NO_THROW(t.open());
+        QStringList expected;
+        for (const auto& tag : table.tags)
+            expected << tag.name;
+        EXPECT_EQ(t.tagNames(), expected);
+        EXPECT_EQ(t.checkIndex(), QStringList());
+    }
+}
+
+} // namespace
 
 TEST(BackupContent, NamesThatGoIntoTheArchive) {
     const std::vector<std::pair<const char*, bool>> cases = {
@@ -249,7 +313,9 @@ TEST_F(BackupRestore, RoundTripIntoAnEmptyFolder) {
         }
         const auto back = restore(target(), QString::fromLatin1(c.password));
         ASSERT_TRUE(back.outcome.isDone()) << back.outcome.message.toStdString();
-        EXPECT_EQ(snapshot(target()), expected);
+        EXPECT_EQ(contentSnapshot(target()), expected);
+        EXPECT_TRUE(back.notes.isEmpty());
+        expectSoundIndexes(target());
         EXPECT_FALSE(QDir(root() + QStringLiteral("/.restored.zentora-restore")).exists());
     }
 }
@@ -381,6 +447,49 @@ TEST_F(BackupRestore, BadArchivesLeaveTheDataFolderAlone) {
              writeFile(t.backups() + QStringLiteral("/backup.zip"), "PK but not really");
          },
          "", "ArchiveDamaged", "backup.zip"},
+        {"client table that is not a table",
+         [](BackupRestore& t) {
+             t.writeArchive([](auto& entries) {
+                 for (auto& [name, bytes] : entries)
+                     if (name == u"Z_CLIENT.DBF")
+                         bytes = "this is not a table";
+             });
+         },
+         "", "TableDamaged", "Z_CLIENT.DBF in the archive cannot be restored"},
+        {"test table cut in half",
+         [](BackupRestore& t) {
+             t.writeArchive([](auto& entries) {
+                 for (auto& [name, bytes] : entries)
+                     if (name == u"Z_TEST.DBF")
+                         bytes.truncate(bytes.size() / 2);
+             });
+         },
+         "", "TableDamaged", "Z_TEST.DBF in the archive cannot be restored"},
+        {"memo file cut short",
+         [](BackupRestore& t) {
+             t.writeArchive([](auto& entries) {
+                 for (auto& [name, bytes] : entries)
+                     if (name == u"Z_TEST.FPT")
+                         bytes.truncate(512);
+             });
+         },
+         "", "TableDamaged", "Z_TEST.DBF in the archive cannot be restored"},
+        {"no client table",
+         [](BackupRestore& t) {
+             t.writeArchive([](auto& entries) {
+                 std::erase_if(entries, [](const auto& e) { return e.first == u"Z_CLIENT.DBF"; });
+             });
+         },
+         "", "IncompleteArchive", "it lacks Z_CLIENT.DBF"},
+        {"unpacks a thousand times its size",
+         [](BackupRestore& t) {
+             t.limits = {1 << 20, 50}; // a modest bomb stands for a big one
+             t.writeArchive([](auto& entries) {
+                 std::erase_if(entries, [](const auto& e) { return e.first == u"Spell.adu"; });
+                 entries.emplace_back(QStringLiteral("Spell.big"), QByteArray(4 << 20, ' '));
+             });
+         },
+         "", "ArchiveTooLarge", "far more than"},
     };
     // The data folder has moved on since any archive was made.
     writeFile(data() + QStringLiteral("/MERGE.CFG"), "changed after the backup\r\n");
@@ -389,6 +498,7 @@ TEST_F(BackupRestore, BadArchivesLeaveTheDataFolderAlone) {
         SCOPED_TRACE(c.name);
         QDir(backups()).removeRecursively();
         QDir().mkpath(backups());
+        limits = {};
         c.make(*this);
         const auto result = restore(data(), QString::fromLatin1(c.password));
         EXPECT_FALSE(result.outcome.isDone());
@@ -522,4 +632,153 @@ TEST_F(BackupRestore, AMoveThatFailsPutsBackWhatWasMoved) {
     EXPECT_EQ(recorder.moved.first(), QStringLiteral("letter.rtf")); // moved, then put back
     EXPECT_EQ(snapshot(data()), before);
     EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/.data.zentora-restore")));
+}
+
+// An archive of an older version: no memo file for the tests, no shift tables. The tests come
+// back with empty memos (never paired with the current memo file), the current shift results
+// are set aside, and the user is told both.
+TEST_F(BackupRestore, AnArchiveOfAnOlderVersion) {
+    writeArchive([](auto& entries) {
+        std::erase_if(entries, [](const auto& e) {
+            return e.first == u"Z_TEST.FPT" || e.first.startsWith(QStringLiteral("Z_SH"));
+        });
+    });
+    setTestMemo(data(), 2, QStringLiteral("Written after the backup"));
+    const auto result = restore(data());
+    ASSERT_TRUE(result.outcome.isDone()) << result.outcome.message.toStdString();
+    ASSERT_EQ(result.notes.size(), 2) << result.notes.join(u'\n').toStdString();
+    EXPECT_TRUE(result.notes[0].contains(QStringLiteral("no memo file for Z_TEST.DBF")));
+    EXPECT_TRUE(result.notes[1].contains(QStringLiteral("Z_SHREF.DBF, Z_SHIFT.DBF")));
+    for (const QString& memo : testMemos(data()))
+        EXPECT_EQ(memo, QString());
+    for (const char* gone : {"Z_SHREF.DBF", "Z_SHREF.CDX", "Z_SHIFT.DBF", "Z_SHIFT.CDX"})
+        EXPECT_FALSE(QFileInfo::exists(data() + u'/' + QString::fromLatin1(gone))) << gone;
+    EXPECT_TRUE(QFileInfo::exists(data() + QStringLiteral("/Z_SHRULE.DBF")));
+    expectSoundIndexes(data());
+}
+
+namespace {
+
+// Makes `to` hold exactly the files of `from` (flat folders).
+void copyFolder(const QString& from, const QString& to) {
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+}
+
+} // namespace
+
+// A restore killed at each write, rename and removal in turn ends, once the next run has put
+// right what it left, with the data folder all as before or all restored, and every index
+// matching its table.
+TEST_F(BackupRestore, KilledAtEveryStepOfTheRestore) {
+    QFile::remove(data() + QStringLiteral("/Spell.adu"));
+    ASSERT_TRUE(backup().outcome.isDone());
+    setTestMemo(data(), 1, QStringLiteral("Changed after the backup"));
+    QFile::remove(data() + QStringLiteral("/letter.rtf")); // the restore adds it back
+    // Each run syncs every file it writes; on a memory file system that costs nothing.
+    QTemporaryDir fast(QDir(QStringLiteral("/dev/shm")).exists()
+                           ? QStringLiteral("/dev/shm/zentora-kill-XXXXXX")
+                           : QDir::tempPath() + QStringLiteral("/zentora-kill-XXXXXX"));
+    ASSERT_TRUE(fast.isValid());
+    const QString folder = fast.filePath(QStringLiteral("data"));
+    const QString archive = fast.filePath(QStringLiteral("backups"));
+    const QString pristine = fast.filePath(QStringLiteral("pristine"));
+    copyFolder(backups(), archive);
+    copyFolder(data(), pristine);
+    copyFolder(pristine, folder);
+    const auto before = snapshot(folder);
+    const auto restoreInto = [&] {
+        ScriptedPrompter quiet;
+        ArchiveObserver silent;
+        return RestoreDataFolder({folder, archive, {}, {}}, quiet, silent).outcome.isDone();
+    };
+    ASSERT_TRUE(restoreInto());
+    const auto after = snapshot(folder);
+    ASSERT_NE(before, after);
+
+    bool finished = false;
+    int step = 1;
+    for (; step < 1000 && !finished; ++step) {
+        SCOPED_TRACE("killed at step " + std::to_string(step));
+        copyFolder(pristine, folder);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            xbase::os::killAtNthWriteForTesting(step);
+            _exit(restoreInto() ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            finished = true;
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_EQ(WTERMSIG(status), SIGKILL);
+        }
+        RecoverInterruptedRestore(folder);
+        const auto now = snapshot(folder);
+        EXPECT_TRUE(now == before || now == after);
+        expectSoundIndexes(folder);
+        EXPECT_FALSE(QFileInfo::exists(fast.filePath(QStringLiteral(".data.zentora-restore"))));
+        if (HasFailure())
+            break;
+    }
+    EXPECT_TRUE(finished);
+    EXPECT_GT(step, 50);
+}
+
+// The backup folder of the settings must exist: a drive that is not there is said so, not
+// replaced by a folder on the local disk. Only a folder given just now is made, inside one that
+// exists. A failed backup leaves the earlier archive whole.
+TEST_F(BackupRestore, TheBackupFolderMustExist) {
+    struct Case {
+        const char* name;
+        const char* folder; // under root()
+        bool create;
+        bool done;
+    };
+    const Case cases[] = {
+        {"setting's folder missing", "usb/backups", false, false},
+        {"setting's folder missing, parent there", "backups/sub", false, false},
+        {"typed folder inside an existing one", "backups/new", true, true},
+        {"typed folder on a missing drive", "usb/backups", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = root() + u'/' + QString::fromLatin1(c.folder);
+        BackupRequest request{data(), folder, false, 65536, false, {}, c.create};
+        const auto result = BackupDataFolder(request, prompter, recorder);
+        EXPECT_EQ(result.outcome.isDone(), c.done) << result.outcome.message.toStdString();
+        EXPECT_EQ(QFileInfo(folder).isDir(), c.done);
+        if (!c.done) {
+            EXPECT_EQ(result.errorClass, QStringLiteral("FolderMissing"));
+            EXPECT_TRUE(result.outcome.message.contains(QDir::toNativeSeparators(folder)));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(root() + QStringLiteral("/usb")));
+
+    ASSERT_TRUE(backup().outcome.isDone());
+    const auto archive = snapshot(backups());
+    struct Canceller : ArchiveObserver {
+        int files = 0;
+        void fileStarted(const QString&) override { ++files; }
+        bool cancelled() override { return files > 3; }
+    } canceller;
+    BackupRequest request{data(), backups(), false, 65536, false, {}};
+    EXPECT_FALSE(BackupDataFolder(request, prompter, canceller).outcome.isDone());
+    EXPECT_EQ(snapshot(backups()), archive);
+}
+
+// The copy the integrity check makes goes beside the practice's archive, never over it.
+TEST_F(BackupRestore, TheCheckBackupKeepsTheRegularArchive) {
+    ASSERT_TRUE(backup(false, QStringLiteral("Quiet-Room 7")).outcome.isDone());
+    const auto regular = snapshot(backups());
+    BackupRequest request{data(), CheckBackupFolder(backups()), false, 65536, false, {}, true};
+    ASSERT_TRUE(BackupDataFolder(request, prompter, recorder).outcome.isDone());
+    auto now = snapshot(backups());
+    EXPECT_EQ(now.erase(QStringLiteral("before-check/backup.zip")), 1u);
+    EXPECT_EQ(now, regular);
 }

@@ -96,7 +96,7 @@ TEST_F(DataModule, MissingTableEndsTheStart) {
     ASSERT_FALSE(prompter.shown.empty());
     EXPECT_TRUE(prompter.shown[0].text.startsWith(
         QStringLiteral("Could not open ") + QDir::toNativeSeparators(folder()) + QDir::separator() +
-        QStringLiteral("Comment.DBF")));
+        QStringLiteral("Z_Commnt.dbf\n"))); // the file's own name, not the table's caption
     // The other tables still opened.
     EXPECT_TRUE(dm.TableRecall.isOpen());
 }

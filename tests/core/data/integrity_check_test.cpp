@@ -187,3 +187,33 @@ TEST_F(Integrity, AWriteThatFailsStopsTheCheckWithItsReason) {
     dm.mCloseDbf();
     EXPECT_EQ(rows(TableId::Client).at(1), QStringLiteral("NOID")); // not marked
 }
+
+// Orphans past a tenth of the tests (and at least a few) look like a damaged table: nothing is
+// marked until the user confirms it separately. (A few are marked at once: see above.)
+TEST_F(Integrity, AMassOfOrphansIsReportedAndMarkedOnlyWhenConfirmed) {
+    fill(TableId::Test, std::vector<Row>(20, Row{"GONE0001", "lost"}));
+    const QStringList before = rows(TableId::Test);
+    for (const bool confirmed : {false, true}) {
+        SCOPED_TRACE(confirmed ? "confirmed" : "not confirmed");
+        TDM dm(settings, prompter);
+        ASSERT_TRUE(dm.mOpenDbf());
+        IntegrityCheck action(dm);
+        IntegrityObserver quiet;
+        const ActionOutcome outcome = action.run(true, quiet, confirmed);
+        dm.mCloseDbf();
+        EXPECT_EQ(action.counts().testErrors, 24);
+        if (!confirmed) {
+            EXPECT_TRUE(outcome.isRefused());
+            EXPECT_TRUE(outcome.message.contains(QStringLiteral("Z_TEST.DBF (24 of 27 tests")))
+                << outcome.message.toStdString();
+            EXPECT_EQ(rows(TableId::Test), before);
+        } else {
+            EXPECT_TRUE(outcome.isDone());
+            EXPECT_EQ(rows(TableId::Test).count(QStringLiteral("*lost")), 20);
+            EXPECT_EQ(rows(TableId::Test).first(), QStringLiteral("smith 1"));
+        }
+    }
+    EXPECT_FALSE(LooksLikeMassDamage(4, 4));
+    EXPECT_FALSE(LooksLikeMassDamage(10, 100));
+    EXPECT_TRUE(LooksLikeMassDamage(11, 100));
+}

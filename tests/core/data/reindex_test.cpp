@@ -1,11 +1,14 @@
 #include "core/data/reindex.h"
 
 #include "tests/core/data/data_fixture.h"
+#include "tests/support/foreign_lock.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -65,7 +68,7 @@ TEST_F(Reindex, MissingTestIndexIsFoundAndRebuilt) {
                            QStringLiteral("group TE"), QStringLiteral("step Index 4 of 4")}));
     EXPECT_EQ(recorder.status, QStringLiteral("Procedure completed"));
     EXPECT_EQ(recorder.run, 12);
-    EXPECT_EQ(recorder.runTotal, 18);
+    EXPECT_EQ(recorder.runTotal, 20);
     EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
     DataTable t(TableId::Test, QStringLiteral("check"));
     t.setFolder(folder());
@@ -151,30 +154,83 @@ TEST_F(Reindex, PurgeRemovesMarkedRowsAndKeepsTheRest) {
     for (const auto& e : LoadIndexVar())
         all.insert(e.code);
     EXPECT_EQ(run(all, all), Reindexer::Outcome::Completed);
-    EXPECT_EQ(recorder.events.count(QStringLiteral("step Packing")), 8); // once per table
+    EXPECT_EQ(recorder.events.count(QStringLiteral("step Packing")), 10); // once per table
     EXPECT_EQ(recorder.events.indexOf(QStringLiteral("step Packing")), 1);
     EXPECT_EQ(surnames(), (QStringList{QStringLiteral("Adams"), QStringLiteral("Clark"),
                                        QStringLiteral("Evans")}));
-    EXPECT_EQ(recorder.run, 18);
+    EXPECT_EQ(recorder.run, 20);
 }
 
-TEST_F(Reindex, TableInUseStopsTheRun) {
-    DataTable other(TableId::Client, QStringLiteral("other"));
-    other.setFolder(folder());
-    other.open();
+// A table open elsewhere (in this process or on another workstation) stops the run before any
+// index file changes.
+TEST_F(Reindex, TableInUseStopsTheRunBeforeAnyIndexChanges) {
+    addClients({QStringLiteral("Adams"), QStringLiteral("Brown")});
     QSet<QString> all;
     for (const auto& e : LoadIndexVar())
         all.insert(e.code);
-    EXPECT_EQ(run(all), Reindexer::Outcome::Abandoned);
-    ASSERT_EQ(recorder.messages.size(), 2);
-    EXPECT_EQ(recorder.messages[0], QStringLiteral("Could not open ") +
-                                        QDir::toNativeSeparators(folder()) + QDir::separator() +
-                                        QStringLiteral("Z_CLIENT.DBF"));
-    EXPECT_EQ(recorder.messages[1], QStringLiteral("Index failed."));
-    EXPECT_EQ(recorder.status, QStringLiteral("Procedure Abandoned"));
-    EXPECT_EQ(recorder.run, 0);
-    // The deleted index files are rebuilt at the next start.
-    EXPECT_EQ(TablesNeedingIndexes(folder()).size(), 8);
+    const auto indexFiles = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString& name :
+             QDir(folder()).entryList({QStringLiteral("*.cdx")}, QDir::Files)) {
+            QFile f(QDir(folder()).filePath(name));
+            EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+            files[name] = f.readAll();
+        }
+        return files;
+    };
+    const auto before = indexFiles();
+    ASSERT_EQ(before.size(), 10);
+    for (const TableId busy : {TableId::Client, TableId::Test}) {
+        SCOPED_TRACE(TableSpecFor(busy).fileName.toStdString());
+        recorder = {};
+        std::optional<DataTable> here;
+        std::optional<testsupport::ForeignLock> elsewhere;
+        if (busy == TableId::Test) {
+            here.emplace(busy, QStringLiteral("other"));
+            here->setFolder(folder());
+            here->open();
+        } else {
+            elsewhere.emplace(folder(), busy, 1); // another workstation on a client's row
+            ASSERT_TRUE(elsewhere->locked());
+        }
+        EXPECT_EQ(run(all, all), Reindexer::Outcome::Abandoned);
+        ASSERT_EQ(recorder.messages.size(), 2);
+        EXPECT_TRUE(recorder.messages[0].startsWith(
+            QStringLiteral("Could not open ") + QDir::toNativeSeparators(folder()) +
+            QDir::separator() + TableSpecFor(busy).upperFileName() + u'\n'))
+            << recorder.messages[0].toStdString();
+        EXPECT_TRUE(recorder.messages[0].endsWith(QStringLiteral("No index was changed.")));
+        EXPECT_EQ(recorder.messages[1], QStringLiteral("Index failed."));
+        EXPECT_EQ(recorder.status, QStringLiteral("Procedure Abandoned"));
+        EXPECT_EQ(recorder.run, -1);
+        EXPECT_EQ(indexFiles(), before);
+        EXPECT_EQ(surnames().size(), 2);
+    }
+    EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
+}
+
+// The shift tables' indexes are rebuilt like every other: a missing one, and one beside a table
+// that does not announce it (what a cut-off install of an older version left).
+TEST_F(Reindex, ShiftIndexesAreOnTheList) {
+    const QString shifts = ResolveDataFile(folder(), TableSpecFor(TableId::Shift).fileName);
+    ASSERT_TRUE(QFile::remove(indexPath(TableId::Reference)));
+    {
+        QFile table(shifts);
+        ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+        table.seek(28);
+        table.write(QByteArray(1, '\0')); // no structural index announced
+    }
+    EXPECT_EQ(TablesNeedingIndexes(folder()),
+              (QStringList{QStringLiteral("SR"), QStringLiteral("SH")}));
+    EXPECT_EQ(run({QStringLiteral("SR"), QStringLiteral("SH")}), Reindexer::Outcome::Completed);
+    EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
+    for (const TableId id : {TableId::Reference, TableId::Shift}) {
+        DataTable t(id, QStringLiteral("check"));
+        t.setFolder(folder());
+        t.open();
+        EXPECT_EQ(t.tagNames(), QStringList{QStringLiteral("ID")});
+        EXPECT_TRUE(t.checkIndex().isEmpty());
+    }
 }
 
 TEST_F(Reindex, NothingSelected) {

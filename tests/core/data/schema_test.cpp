@@ -2,13 +2,15 @@
 
 #include <QSet>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 using namespace zentora;
 
 TEST(Schema, RebuildListMatchesTheTagTable) {
     const auto entries = LoadIndexVar();
-    ASSERT_EQ(entries.size(), 18u);
+    ASSERT_EQ(entries.size(), 20u);
     QStringList labels, tags;
     for (const auto& e : entries) {
         labels << e.code + u' ' + e.progressLabel();
@@ -23,13 +25,29 @@ TEST(Schema, RebuildListMatchesTheTagTable) {
     EXPECT_EQ(labels.mid(12),
               (QStringList{QStringLiteral("GR 1 of 1"), QStringLiteral("TT 1 of 1"),
                            QStringLiteral("CP 1 of 1"), QStringLiteral("MA 1 of 1"),
-                           QStringLiteral("RE 1 of 1"), QStringLiteral("SI 1 of 1")}));
+                           QStringLiteral("RE 1 of 1"), QStringLiteral("SI 1 of 1"),
+                           QStringLiteral("SR 1 of 1"), QStringLiteral("SH 1 of 1")}));
     EXPECT_EQ(tags.mid(0, 8), (QStringList{QStringLiteral("NAME"), QStringLiteral("ID"),
                                            QStringLiteral("REFNO"), QStringLiteral("MTAG"),
                                            QStringLiteral("STATUS"), QStringLiteral("GROUP"),
                                            QStringLiteral("TYPE"), QStringLiteral("RECALL")}));
     EXPECT_EQ(entries[14].tableFile, QStringLiteral("Z_COMMNT.DBF"));
     EXPECT_EQ(entries[14].expression, QStringLiteral("UPPER(TEST+TITLE)"));
+}
+
+// One list drives reindex, restore, the check and the start-up: every index file is on it.
+TEST(Schema, EveryIndexedTableIsInTheRebuildListAndTheIndexWindow) {
+    std::set<TableId> listed, shown;
+    for (const auto& e : LoadIndexVar())
+        listed.insert(TableSpecForCode(e.code)->id);
+    for (TableId id : ReindexGridOrder())
+        shown.insert(id);
+    for (const auto& specEntry : TableSpecs()) {
+        EXPECT_EQ(listed.count(specEntry.id) == 1, !specEntry.tags.empty())
+            << specEntry.fileName.toStdString();
+        EXPECT_EQ(shown.count(specEntry.id) == 1, !specEntry.tags.empty())
+            << specEntry.fileName.toStdString();
+    }
 }
 
 TEST(Schema, FieldsFitDbfLimits) {

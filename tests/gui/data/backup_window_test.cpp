@@ -102,6 +102,7 @@ private slots:
         options.clients = 20;
         GenerateDemoData(data(), options);
         settings.BackupPath = QStringLiteral("../backups"); // beside the data folder
+        QDir().mkpath(backups()); // a configured backup folder is never made on its own
         settings.Title = QStringLiteral("Harbour Hearing");
         SaveSystemSettings(settings, settings.SystemFilePath);
         prompter.clear();

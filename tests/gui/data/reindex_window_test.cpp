@@ -71,17 +71,17 @@ private slots:
         }
         QCOMPARE(window.closeButton()->text(), QStringLiteral("&Close"));
         QCOMPARE(window.statusText(), QStringLiteral("press Start to commence"));
-        // All eight tables are in sight, and the window is wholly on the screen.
+        // All ten indexed tables are in sight, and the window is wholly on the screen.
         auto* grid = window.findChild<QTableWidget*>(QStringLiteral("GridTables"));
-        QCOMPARE(grid->rowCount(), 8);
+        QCOMPARE(grid->rowCount(), 10);
         for (int row = 0; row < grid->rowCount(); ++row)
             QVERIFY(grid->viewport()->rect().contains(grid->visualItemRect(grid->item(row, 0))));
         QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
         QTest::mouseClick(window.startButton(), Qt::LeftButton);
         QCOMPARE(window.statusText(), QStringLiteral("Procedure completed"));
-        QCOMPARE(window.runGaugeValue(), 18);
+        QCOMPARE(window.runGaugeValue(), 20);
         QVERIFY(!window.startButton()->isEnabled());
-        QCOMPARE(window.stepsShown().count(QStringLiteral("Packing")), 8);
+        QCOMPARE(window.stepsShown().count(QStringLiteral("Packing")), 10);
         QTest::mouseClick(window.closeButton(), Qt::LeftButton);
         QVERIFY(dm->TableClient.isOpen());
         QCOMPARE(dm->TableClient.recordCount(), 4u);
