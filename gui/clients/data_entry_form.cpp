@@ -1,6 +1,7 @@
 #include "gui/clients/data_entry_form.h"
 
 #include "core/data/schema.h"
+#include "gui/clients/browse_common.h"
 #include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 
@@ -400,23 +401,7 @@ QWidget* DataEntryForm::buildHearingTestPage() {
     shiftLine->setWordWrap(true);
     shiftLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     shiftRow->addWidget(shiftLine, 1);
-    referenceButton = new QPushButton(QStringLiteral("Make reference"));
-    referenceButton->setObjectName(QStringLiteral("BtnReference"));
-    referenceButton->setToolTip(
-        QStringLiteral("Make this test the reference audiogram for threshold shifts"));
-    auto* referenceMenu = new QMenu(referenceButton);
-    const auto addReferenceAction = [referenceMenu](QAction*& action, const QString& text,
-                                                    const QString& name) {
-        action = referenceMenu->addAction(text);
-        action->setObjectName(name);
-    };
-    addReferenceAction(referenceBothEars, QStringLiteral("&Both ears"),
-                       QStringLiteral("ActReferenceBoth"));
-    addReferenceAction(referenceLeftEar, QStringLiteral("&Left ear"),
-                       QStringLiteral("ActReferenceLeft"));
-    addReferenceAction(referenceRightEar, QStringLiteral("&Right ear"),
-                       QStringLiteral("ActReferenceRight"));
-    referenceButton->setMenu(referenceMenu);
+    referenceButton = ReferenceButton(referenceBothEars, referenceLeftEar, referenceRightEar);
     shiftRow->addWidget(referenceButton, 0, Qt::AlignTop);
     details->addLayout(shiftRow);
     details->addStretch();
