@@ -251,6 +251,9 @@ QWidget* TestEntryForm::buildHearingPage() {
     calibrated = new QLineEdit;
     calibrated->setObjectName(QStringLiteral("calibrated"));
     calibrated->setMaxLength(CharacterFieldLength(TableId::Test, fields::test::CAL1));
+    // The calibration date shows whole at any font size.
+    calibrated->setMinimumWidth(
+        calibrated->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     units = new QComboBox;
     units->setObjectName(QStringLiteral("units"));
     units->addItem(QStringLiteral("HL"), QStringLiteral("HL"));

@@ -23,6 +23,9 @@ DateField::DateField(QWidget* parent)
     layout->addWidget(edit_, 1);
     layout->addWidget(button_);
     edit_->setMaxLength(10);
+    // A whole date shows at any font size, with room for the frame.
+    edit_->setMinimumWidth(edit_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) +
+                           12);
     button_->setText(QStringLiteral("..."));
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setToolTip(QStringLiteral("Pick a date"));
