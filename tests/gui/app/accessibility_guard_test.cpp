@@ -8,6 +8,8 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,6 +40,29 @@ public:
 
 private:
     QProcess process_;
+    QString address_;
+};
+
+// The session bus's accessibility service as a desktop runs it: it gives the program the
+// accessibility bus's address and says that a screen reader is on.
+class AccessibilityService : public QDBusVirtualObject {
+public:
+    explicit AccessibilityService(QString address) : address_(std::move(address)) {}
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() == QStringLiteral("GetAddress"))
+            return connection.send(message.createReply(address_));
+        if (message.member() == QStringLiteral("Get"))
+            return connection.send(message.createReply(QVariant::fromValue(QDBusVariant(true))));
+        if (message.member() == QStringLiteral("GetAll")) {
+            const QVariantMap all{{QStringLiteral("IsEnabled"), true},
+                                  {QStringLiteral("ScreenReaderEnabled"), true}};
+            return connection.send(message.createReply(all));
+        }
+        return false;
+    }
+
+private:
     QString address_;
 };
 
@@ -80,8 +105,8 @@ private slots:
         qunsetenv("AT_SPI_BUS_ADDRESS");
     }
 
-    // The program on a display with accessibility on, asked GetAll on its root from the moment
-    // it is on the bus: it must still run afterwards.
+    // The program on a display with a screen reader on, asked GetAll on its root from the
+    // moment it is on the bus: it must still run afterwards.
     void programSurvivesAReaderFromItsStart() {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
@@ -105,8 +130,7 @@ private slots:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), displayName);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-        env.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), bus.address());
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        env.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         env.insert(QStringLiteral("HOME"), folder.path());
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(folder.path());
@@ -115,6 +139,9 @@ private slots:
         QDBusConnection reader =
             QDBusConnection::connectToBus(bus.address(), QStringLiteral("reader"));
         QVERIFY(reader.isConnected());
+        AccessibilityService service(bus.address());
+        QVERIFY(reader.registerVirtualObject(QStringLiteral("/org/a11y/bus"), &service));
+        QVERIFY(reader.registerService(QStringLiteral("org.a11y.Bus")));
         const QStringList before = reader.interface()->registeredServiceNames().value();
         program.start(QStringLiteral(ZENTORA_APP_PATH), {});
         QVERIFY(program.waitForStarted());
@@ -127,7 +154,7 @@ private slots:
             for (const QString& name : reader.interface()->registeredServiceNames().value()) {
                 if (!name.startsWith(u':') || before.contains(name) || name == reader.baseService())
                     continue;
-                const QDBusMessage reply = reader.call(getAll(name), QDBus::Block, 500);
+                const QDBusMessage reply = reader.call(getAll(name), QDBus::BlockWithGui, 500);
                 if (reply.type() == QDBusMessage::ReplyMessage)
                     ++answered;
             }
@@ -138,6 +165,7 @@ private slots:
         program.waitForFinished();
         display.kill();
         display.waitForFinished();
+        reader.unregisterObject(QStringLiteral("/org/a11y/bus"));
         QDBusConnection::disconnectFromBus(QStringLiteral("reader"));
         QVERIFY2(running, "the program ended while a reader asked it");
         QVERIFY(answered > 0);
