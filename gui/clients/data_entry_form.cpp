@@ -286,6 +286,11 @@ QWidget* DataEntryForm::buildClientPage() {
     clientFields[cf::RECAL_DATE] = DisplayBox(ClientFieldObjectName(cf::RECAL_DATE), 10);
     recallLayout->addRow(QStringLiteral("Recall Date"), clientFields[cf::RECAL_DATE]);
     clientFields[cf::RECALL_WHY] = DisplayBox(ClientFieldObjectName(cf::RECALL_WHY));
+    // The whole reason shows (25 characters).
+    clientFields[cf::RECALL_WHY]->setMinimumWidth(
+        clientFields[cf::RECALL_WHY]->fontMetrics().averageCharWidth() *
+            CharacterFieldLength(TableId::Client, cf::RECALL_WHY) +
+        12);
     recallLayout->addRow(QStringLiteral("Recall Reason"), clientFields[cf::RECALL_WHY]);
     lower->addWidget(recall);
 
