@@ -1,6 +1,7 @@
 #include "core/audiometry/shift_store.h"
 
 #include "core/app/clock.h"
+#include "core/app/prompter.h"
 #include "core/data/data_module.h"
 
 #include "core/data/code_page.h"
@@ -649,6 +650,19 @@ std::vector<ReferenceChoice> ReferenceHistory(const QString& folder, const QStri
         return std::tie(a.setOn, a.setAt) < std::tie(b.setOn, b.setAt);
     });
     return history;
+}
+
+ActionOutcome MakeReference(TDM& dm, Prompter& prompter, const Clock& clock,
+                            const TestShiftSummary& summary, std::optional<Ear> ear) {
+    const QString ears = !ear                ? QStringLiteral("both ears")
+                         : *ear == Ear::Left ? QStringLiteral("the left ear")
+                                             : QStringLiteral("the right ear");
+    if (!prompter.confirm(QStringLiteral("Make this test the reference audiogram of %1?\n"
+                                         "Later tests are evaluated against it.")
+                              .arg(ears),
+                          PromptIcon::Question))
+        return ActionOutcome::refused();
+    return SetReference(dm, summary.key, ear, clock, AcceptedProposalReason(summary, ear));
 }
 
 ActionOutcome SetReference(TDM& dm, const TestKey& test, std::optional<Ear> ear, const Clock& clock,

@@ -183,6 +183,11 @@ std::map<quint32, TestShiftSummary> ClientShiftSummaries(const QString& folder,
 // both ears, only when both proposals agree); empty when nothing was proposed.
 QString AcceptedProposalReason(const TestShiftSummary& summary, std::optional<Ear> ear);
 
+// "Make reference" on a test of the windows: asks whether the test is to become the reference
+// of one ear or both, then sets it (SetReference) with the reason of an accepted proposal.
+ActionOutcome MakeReference(TDM& dm, Prompter& prompter, const Clock& clock,
+                            const TestShiftSummary& summary, std::optional<Ear> ear);
+
 // The grid's indicator: "Shift" when a rule in use found one, "?" when one could not be
 // evaluated, "Ref" for a reference audiogram, otherwise empty.
 QString ShiftIndicatorText(const TestShiftSummary& summary);

@@ -18,14 +18,31 @@ QString FieldOrder(const QString& format) {
     return order.size() == 3 ? order : QStringLiteral("dmy");
 }
 
+// Digits typed without separators: two each for day and month, two or four for the year.
+QStringList SplitDigits(const QString& digits, const QString& order) {
+    if (digits.size() != 6 && digits.size() != 8)
+        return {};
+    const qsizetype yearSize = digits.size() - 4;
+    QStringList parts;
+    qsizetype at = 0;
+    for (const QChar field : order) {
+        const qsizetype size = field == u'y' ? yearSize : 2;
+        parts << digits.mid(at, size);
+        at += size;
+    }
+    return parts;
+}
+
 } // namespace
 
 QDate ReadDateText(const QString& text, const QString& shortFormat, int centuryStart) {
     static const QRegularExpression separators(QStringLiteral("[^0-9]+"));
-    const QStringList parts = text.trimmed().split(separators, Qt::SkipEmptyParts);
+    const QString order = FieldOrder(shortFormat);
+    QStringList parts = text.trimmed().split(separators, Qt::SkipEmptyParts);
+    if (parts.size() == 1 && parts.front().size() == text.trimmed().size())
+        parts = SplitDigits(parts.front(), order);
     if (parts.size() != 3)
         return {};
-    const QString order = FieldOrder(shortFormat);
     int day = 0, month = 0, year = 0;
     for (int i = 0; i < 3; ++i) {
         const QString& part = parts[i];

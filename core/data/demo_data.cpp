@@ -95,7 +95,7 @@ const struct {
                 {"Robert Quinn", "OH Nurse", "OHN2290"},
                 {"Anita Desai", "Audiologist", "AUD5831"}};
 const char* const kRecalls[] = {"Annual test", "Re-test after exposure", "Abnormal result",
-                                "Medical referral follow-up", "Baseline after 3 months"};
+                                "Medical referral review", "Baseline after 3 months"};
 // Make names fit the audiometer table's 15 characters.
 const struct {
     const char* make;
@@ -552,6 +552,81 @@ DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
     // The tests went in without the save action, so their shifts are evaluated in one pass.
     EvaluateAllShifts(folder, now);
     return summary;
+}
+
+std::vector<DemoFieldText> DemoFieldTexts() {
+    std::vector<DemoFieldText> out;
+    const auto add = [&out](TableId table, const char* field, const char* text) {
+        out.push_back({table, QString::fromLatin1(field), latin(text)});
+    };
+    for (const char* surname : kSurnames)
+        add(TableId::Client, "SURNAME", surname);
+    for (const auto* names : {&kMaleNames, &kFemaleNames})
+        for (const char* name : *names)
+            add(TableId::Client, "NAME", name);
+    for (const char* street : kStreets) {
+        add(TableId::Client, "STREET", street);
+        add(TableId::Site, "STREET1", street);
+    }
+    for (const auto& city : kCities) {
+        add(TableId::Client, "CITY", city.city);
+        add(TableId::Client, "STATE", city.state);
+        add(TableId::Client, "ZIP", city.zip);
+    }
+    for (const auto& g : kGroups) {
+        add(TableId::Group, "GROUP", g.group);
+        add(TableId::Group, "COMMENT", g.comment);
+        add(TableId::Group, "OWNER", g.owner);
+        add(TableId::Client, "GROUP", g.group);
+        add(TableId::Test, "GROUP", g.group);
+    }
+    for (const auto& s : kSites) {
+        add(TableId::Site, "SITE", s.site);
+        add(TableId::Site, "SITE_ID", s.id);
+        add(TableId::Site, "CITY", s.city);
+        add(TableId::Site, "STATE", s.state);
+        add(TableId::Client, "SITE", s.site);
+        add(TableId::Test, "SITE", s.site);
+    }
+    for (const char* occupation : kOccupations)
+        add(TableId::Client, "OCCUPATION", occupation);
+    for (const auto& t : kTesters) {
+        add(TableId::Tester, "NAME", t.name);
+        add(TableId::Tester, "TITLE", t.title);
+        add(TableId::Tester, "APPRO_NO", t.approval);
+        add(TableId::Test, "TESTER", t.name);
+        add(TableId::Test, "TITLE", t.title);
+        add(TableId::Test, "APPRO_NO", t.approval);
+    }
+    for (const char* reason : kRecalls) {
+        add(TableId::Recall, "REASON", reason);
+        add(TableId::Client, "RECALL_WHY", reason);
+    }
+    for (const auto& m : kMakes) {
+        add(TableId::Make, "MAKE", m.make);
+        add(TableId::Make, "SERIAL", m.serial);
+        add(TableId::Test, "MAKE1", m.make);
+        add(TableId::Test, "SN1", m.serial);
+    }
+    for (const char* code : kOtoscopy)
+        add(TableId::Test, "VISUAL_L", code);
+    for (const auto& p : kParagraphs) {
+        add(TableId::Comment, "TEST", p[0]);
+        add(TableId::Comment, "TITLE", p[1]);
+        add(TableId::Comment, "CATEGORY", p[2]);
+    }
+    // The longest e-mail address: given name, surname and the domain.
+    QString longestEmail;
+    for (const auto* names : {&kMaleNames, &kFemaleNames})
+        for (const char* name : *names)
+            for (const char* surname : kSurnames) {
+                const QString email =
+                    latin(name) + u'.' + latin(surname) + QStringLiteral("@example.com");
+                if (email.size() > longestEmail.size())
+                    longestEmail = email;
+            }
+    out.push_back({TableId::Client, QStringLiteral("EMAIL"), longestEmail});
+    return out;
 }
 
 } // namespace zentora

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace zentora {
 
 struct Settings;
@@ -27,5 +29,14 @@ struct DemoSummary {
 void ApplyDemoSettings(Settings& s);
 DemoSummary GenerateDemoData(const QString& folder, const DemoOptions& options,
                              const DataProgress& progress = {});
+
+// Every fixed text the generator may write, with the table and field it goes into, so that
+// none is cut at the field's width (a list shows the field as stored).
+struct DemoFieldText {
+    TableId table;
+    QString field;
+    QString text;
+};
+std::vector<DemoFieldText> DemoFieldTexts();
 
 } // namespace zentora

@@ -1,5 +1,6 @@
 #include "core/data/table_model.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zentora {
@@ -70,6 +71,58 @@ void TableModel::refresh() {
     fetching_ = false;
 }
 
+void TableModel::setChunkSize(int rows) {
+    chunk_ = std::max(rows, 2);
+}
+
+void TableModel::showFirst() {
+    if (counted_)
+        return;
+    fetching_ = true;
+    beginResetModel();
+    recnos_.clear();
+    complete_ = false;
+    headComplete_ = true;
+    endResetModel();
+    fetching_ = false;
+    fetchMore({});
+}
+
+// The last chunk of passing rows, walked back from the end.
+void TableModel::showLast() {
+    if (counted_ || !table_.isOpen() || table_.isEditing())
+        return;
+    std::vector<quint32> found;
+    bool atTop = false;
+    try {
+        const auto hold = table_.holdIndexRead();
+        CursorKeeper keep(table_);
+        table_.last();
+        for (; !table_.bof() && !table_.eof() && static_cast<int>(found.size()) < chunk_;
+             table_.prior())
+            found.push_back(table_.recNo());
+        atTop = table_.bof() || table_.eof();
+    } catch (const DataError&) {
+        return;
+    }
+    fetching_ = true;
+    beginResetModel();
+    recnos_.assign(found.rbegin(), found.rend());
+    headComplete_ = atTop;
+    complete_ = true;
+    endResetModel();
+    fetching_ = false;
+}
+
+int TableModel::heldRowOf(quint32 recno) const {
+    if (counted_ || recno == 0)
+        return -1;
+    for (std::size_t i = 0; i < recnos_.size(); ++i)
+        if (recnos_[i] == recno)
+            return static_cast<int>(i);
+    return -1;
+}
+
 int TableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid())
         return 0;
@@ -98,7 +151,7 @@ void TableModel::fetchMore(const QModelIndex& parent) {
             table_.goTo(recnos_.back());
             table_.next();
         }
-        while (!table_.eof() && static_cast<int>(found.size()) < kChunk) {
+        while (!table_.eof() && static_cast<int>(found.size()) < chunk_) {
             found.push_back(table_.recNo());
             if (cache_.size() < 4 * kChunk)
                 cache_.insert(table_.recNo(), readCurrent());
@@ -200,7 +253,7 @@ int TableModel::walkTo(quint32 recno) {
                 table_.goTo(recnos_.back());
                 table_.next();
             }
-            while (!table_.eof() && !hit && static_cast<int>(found.size()) < kWalkBudget) {
+            while (!table_.eof() && !hit && static_cast<int>(found.size()) < 5 * chunk_) {
                 const quint32 at = table_.recNo();
                 found.push_back(at);
                 hit = at == recno;
@@ -251,13 +304,13 @@ void TableModel::startWindowAt(quint32 recno) {
         }
         if (table_.eof() || table_.recNo() != recno)
             return;
-        for (; !table_.eof() && static_cast<int>(from.size()) < kChunk; table_.next())
+        for (; !table_.eof() && static_cast<int>(from.size()) < chunk_; table_.next())
             from.push_back(table_.recNo());
         atEnd = table_.eof();
         if (!atTop) {
             table_.goTo(recno);
             table_.prior();
-            for (; !table_.bof() && !table_.eof() && static_cast<int>(before.size()) < kChunk / 2;
+            for (; !table_.bof() && !table_.eof() && static_cast<int>(before.size()) < chunk_ / 2;
                  table_.prior())
                 before.push_back(table_.recNo());
             atTop = table_.bof() || table_.eof();
@@ -289,7 +342,7 @@ int TableModel::fetchHead() {
         CursorKeeper keep(table_);
         table_.goTo(recnos_.front());
         table_.prior();
-        for (; !table_.bof() && !table_.eof() && static_cast<int>(found.size()) < kChunk;
+        for (; !table_.bof() && !table_.eof() && static_cast<int>(found.size()) < chunk_;
              table_.prior())
             found.push_back(table_.recNo());
         headComplete_ = table_.bof() || table_.eof();
@@ -416,6 +469,10 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    // A row's number is its place among the rows; a window that does not begin at the first
+    // row cannot tell it.
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole)
+        return counted_ || headComplete_ ? QVariant(section + 1) : QVariant(QString());
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= static_cast<int>(columns_.size()))
         return QAbstractTableModel::headerData(section, orientation, role);

@@ -36,7 +36,9 @@ struct TableColumn {
 // row lies. Under a filter only a walk can tell which rows pass: the model holds a window of
 // walked rows, found lazily in chunks as a view asks for them; a record far beyond the window
 // starts a new window around it, and rows before a window's first row come in when the view
-// reaches its top (fetchHead). The model resets whenever the table reports a change.
+// reaches its top (fetchHead); showFirst and showLast put the window at either end. Walked rows
+// are numbered (vertical header) only while the window begins at the first row, so a number is
+// always the row's place under the filter. The model resets whenever the table reports a change.
 // Reading a row moves the table's cursor there and back; while the table is editing, rows not
 // yet read show nothing until the post. Deleted-marked rows are painted blue.
 class TableModel : public QAbstractTableModel {
@@ -76,6 +78,14 @@ public:
     int fetchHead();
     // Rows walked on from a window's last row before a window is started around the record.
     static constexpr int kWalkBudget = 5 * kChunk;
+    // Walked rows per fetch (kChunk); the walk budget is five of them. Smaller for tests.
+    void setChunkSize(int rows);
+    // Walked rows: a window that begins at the first row / ends at the last one. Nothing
+    // changes when rows are counted (every row is reachable anyway).
+    void showFirst();
+    void showLast();
+    // The row of a record among the rows held now, without walking; -1 when not held.
+    int heldRowOf(quint32 recno) const;
 
 public slots:
     // Forgets every row and cell (another workstation may have changed the file).
@@ -107,6 +117,7 @@ private:
     bool complete_ = false;
     bool headComplete_ = true;
     bool fetching_ = false;
+    int chunk_ = kChunk;
     mutable QHash<quint32, Row> cache_;
 };
 

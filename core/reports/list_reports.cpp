@@ -195,7 +195,9 @@ PageSettings ListPageSettings(const Settings& settings, QPageLayout::Orientation
 void BuildListReport(ReportDocument& document, const ListReportShape& shape,
                      const Settings& settings) {
     ReportForm& form = document.add(shape.formName);
-    const PageSettings page = ListPageSettings(settings, shape.orientation);
+    PageSettings page = ListPageSettings(settings, shape.orientation);
+    if (shape.reportFont)
+        page.fontFamily = ReportPageSettings(settings).fontFamily;
     form.page = page;
     form.beforePrint = [page](ReportForm& f) { f.page = page; };
     const auto shared = std::make_shared<ListReportShape>(shape);
@@ -614,6 +616,7 @@ void BuildParagraphListReport(ReportDocument& document, TDM& dm,
     shape.footerPrintedDate = true;
     shape.selectionText = QStringLiteral("Selection: ") + selection.description;
     shape.footerRight = withText ? QStringLiteral("Zentora") : creditLine(settings);
+    shape.reportFont = true;
     shape.rows = [rows](int index) { return rows->at(index); };
     if (withText)
         shape.richTextUnderRow = [&table] { return table.memo(QStringLiteral("PARAGRAPH")); };

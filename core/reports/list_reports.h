@@ -48,6 +48,8 @@ struct ListReportShape {
     bool footerPrintedDate = false; // the print date in the footer instead of the title band
     QString footerRight;            // credit line, or the program name
     double fontPoints = 8;
+    // The Report font instead of the List font (the paragraph lists).
+    bool reportFont = false;
 };
 
 // The page every list takes: the List margins and font, the tray, A4 or Letter.

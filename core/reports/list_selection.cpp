@@ -192,8 +192,8 @@ ListSelection BuildClientSelection(const ClientListCriteria& c, const Settings& 
         sel.description += QStringLiteral(" and Site=") + padded(c.site, 20);
         break;
     case ClientOption2::Group:
-        sel.clientConditions << QStringLiteral("UPPER(GROUP) = %1").arg(lit(padded(c.group, 12)));
-        sel.description += QStringLiteral(" and Group=") + rightTrimmed(c.group);
+        sel.clientConditions << QStringLiteral("UPPER(GROUP) = %1").arg(lit(padded(c.group2, 12)));
+        sel.description += QStringLiteral(" and Group=") + rightTrimmed(c.group2);
         break;
     case ClientOption2::RecallReason:
         sel.clientConditions

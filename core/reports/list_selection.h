@@ -42,7 +42,9 @@ struct ClientListCriteria : CommonListCriteria {
     // date1, date2: the Option 1 date range.
     QDate date3, date4; // Date Range group
     QString reference;  // reference type ("Medicare", ...)
-    QString group, site, recallReason;
+    QString group;      // Option 1 "By Group"
+    QString group2;     // Option 2 "By Group"; both may be chosen at once
+    QString site, recallReason;
 };
 
 // The criteria of the test list.

@@ -72,9 +72,8 @@ TFrmMain::TFrmMain(Settings& settings, TDM& dm, Prompter& prompter, QWidget* par
     auto* top = new QWidget(central);
     top->setObjectName(QStringLiteral("PanelTop"));
     top->setAutoFillBackground(true);
-    QPalette topPalette = top->palette();
-    topPalette.setColor(QPalette::Window, settings_.SchemeWindowColour);
-    top->setPalette(topPalette);
+    top_ = top;
+    applyColours();
     auto* topLayout = new QHBoxLayout(top);
     dataEntry_ = new QToolButton(top);
     dataEntry_->setObjectName(QStringLiteral("SpeedButtonDataEntry"));
@@ -169,6 +168,12 @@ void TFrmMain::onActivated() {
     ApplyDateFormat(settings_);
 }
 
+void TFrmMain::applyColours() {
+    QPalette palette = top_->palette();
+    palette.setColor(QPalette::Window, settings_.SchemeWindowColour);
+    top_->setPalette(palette);
+}
+
 void TFrmMain::refreshPracticeAndWhatsNew() {
     // A label here shows "&" as it is: no doubling needed.
     practice_->setText(settings_.Licencee.trimmed());
@@ -209,8 +214,10 @@ void TFrmMain::runMenuItem(const QString& name) {
         else
             openWindow(name);
         rebuildDamagedIndexes();
-        // A window may have changed what the main window shows (the audiometer, the practice).
+        // A window may have changed what the main window shows (the audiometer, the practice,
+        // the colour scheme).
         refreshPracticeAndWhatsNew();
+        applyColours();
     }
 }
 

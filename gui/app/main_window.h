@@ -50,6 +50,8 @@ private:
     void onActivated();
     void ResetCoord();
     void refreshPracticeAndWhatsNew();
+    // The panel in the scheme's window colour (again after the preferences changed it).
+    void applyColours();
     void openWindow(const QString& name);
     void openHelp(const QString& file);
     void openWhatsNew();
@@ -63,6 +65,7 @@ private:
     Settings& settings_;
     TDM& dm_;
     Prompter& prompter_;
+    QWidget* top_ = nullptr;
     QLabel* practice_ = nullptr;
     QToolButton* dataEntry_ = nullptr;
     QLabel* panels_[3] = {nullptr, nullptr, nullptr};

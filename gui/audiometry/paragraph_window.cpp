@@ -12,11 +12,11 @@
 #include "gui/app/window_registry.h"
 #include "gui/audiometry/paragraph_tag_icon.h"
 #include "gui/data/data_grid.h"
+#include "gui/data/date_field.h"
 #include "gui/richtext/rich_text_editor.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -240,9 +240,8 @@ QWidget* TFrmGetComment::buildEditPanel() {
     cboCategory_->addItems(severityClasses());
     form->addRow(QStringLiteral("Category"), cboCategory_);
 
-    dtUpdated_ = new QDateEdit(panel);
+    dtUpdated_ = new DateField(panel);
     dtUpdated_->setObjectName(QStringLiteral("dtUpdated"));
-    dtUpdated_->setCalendarPopup(true);
     if (!settings_.ShortDateFormat.isEmpty())
         dtUpdated_->setDisplayFormat(settings_.ShortDateFormat);
     form->addRow(QStringLiteral("Date updated"), dtUpdated_);
@@ -421,7 +420,8 @@ void TFrmGetComment::writePanelToRow() {
     // A stored class the list does not know stays as it is unless another is chosen.
     if (cboCategory_->currentIndex() >= 0)
         table_.setText(kCategory, cboCategory_->currentText());
-    table_.setDate(kUpdated, dtUpdated_->date());
+    // Text that is no date keeps the date the panel opened with.
+    table_.setDate(kUpdated, dtUpdated_->date().isValid() ? dtUpdated_->date() : today());
     // An untouched text keeps its stored form byte for byte.
     if (adding_ || editor_->isModified())
         table_.setMemo(kParagraph, editor_->memoText());

@@ -7,7 +7,6 @@
 
 class QButtonGroup;
 class QComboBox;
-class QDateEdit;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -27,6 +26,7 @@ struct Settings;
 namespace zentora::gui {
 
 class DataGrid;
+class DateField;
 class RichTextEditor;
 
 enum class ParagraphWindowMode { Browse, Select };
@@ -127,7 +127,7 @@ private:
     QComboBox* cboType_ = nullptr;
     QLabel* lblTagIcon_ = nullptr;
     QComboBox* cboCategory_ = nullptr;
-    QDateEdit* dtUpdated_ = nullptr;
+    DateField* dtUpdated_ = nullptr;
     RichTextEditor* editor_ = nullptr;
     QPushButton* btnAdd_ = nullptr;
     QPushButton* btnEdit_ = nullptr;

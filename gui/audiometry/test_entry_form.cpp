@@ -3,6 +3,7 @@
 #include "core/audiometry/test_codes.h"
 #include "core/data/schema.h"
 #include "gui/audiometry/test_entry_widgets.h"
+#include "gui/data/date_field.h"
 #include "gui/data/form_helpers.h"
 #include "gui/data/window_placement.h"
 #include "gui/richtext/rich_text_editor.h"
@@ -10,7 +11,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -93,11 +93,9 @@ QWidget* TestEntryForm::buildHeader() {
     clientName->setFont(bold);
     grid->addWidget(clientName, 0, 0, 1, 6);
 
-    date = new QDateEdit;
+    date = new DateField;
     date->setObjectName(QStringLiteral("date"));
     date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    date->setCalendarPopup(true);
-    date->setMinimumDate(QDate(1950, 1, 1));
     tester = lookupCombo(QStringLiteral("tester"), {QStringLiteral("Name"), QStringLiteral("Title"),
                                                     QStringLiteral("Approval No")});
     age = new QLineEdit;
@@ -253,6 +251,9 @@ QWidget* TestEntryForm::buildHearingPage() {
     calibrated = new QLineEdit;
     calibrated->setObjectName(QStringLiteral("calibrated"));
     calibrated->setMaxLength(CharacterFieldLength(TableId::Test, fields::test::CAL1));
+    // The calibration date shows whole at any font size.
+    calibrated->setMinimumWidth(
+        calibrated->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 12);
     units = new QComboBox;
     units->setObjectName(QStringLiteral("units"));
     units->addItem(QStringLiteral("HL"), QStringLiteral("HL"));
@@ -296,6 +297,9 @@ QWidget* TestEntryForm::buildHearingPage() {
     QPalette red = status->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     status->setPalette(red);
+    // Room for a refused entry's four lines, so the page does not jump when they show.
+    status->setMinimumHeight(4 * status->fontMetrics().lineSpacing());
+    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     right->addWidget(status);
 
     layout->addLayout(left, 1);

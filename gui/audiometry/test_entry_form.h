@@ -14,7 +14,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -25,6 +24,7 @@ class QWidget;
 
 namespace zentora::gui {
 
+class DateField;
 class EntryAudiogram;
 class RichTextEditor;
 class ThresholdBox;
@@ -36,7 +36,7 @@ struct TestEntryForm {
 
     // Header.
     QLabel* clientName = nullptr;
-    QDateEdit* date = nullptr;
+    DateField* date = nullptr;
     QComboBox* tester = nullptr;
     QLineEdit* age = nullptr;
     QComboBox* site = nullptr;

@@ -90,17 +90,18 @@ void ThresholdBox::focusOutEvent(QFocusEvent* event) {
         emit left(this);
 }
 
-void ThresholdBox::focusInEvent(QFocusEvent* event) {
-    QLineEdit::focusInEvent(event);
-    clickedIn_ = event->reason() == Qt::MouseFocusReason;
-}
-
 void ThresholdBox::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
-    // A click into a box selects its entry, so the value typed next replaces it instead of
-    // running on into the next box.
-    if (std::exchange(clickedIn_, false) && event->button() == Qt::LeftButton)
+    // A click selects the entry as Tab does, also in the box that has focus already: a full
+    // box would otherwise overwrite at the click ("---" and "10" make "10-").
+    if (event->button() == Qt::LeftButton)
         selectAll();
+}
+
+void ThresholdBox::mouseMoveEvent(QMouseEvent* event) {
+    // The whole entry stays selected while the button is held.
+    if (!(event->buttons() & Qt::LeftButton))
+        QLineEdit::mouseMoveEvent(event);
 }
 
 namespace {

@@ -25,9 +25,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
     // The box Tab or Shift+Tab reaches from here, or nothing when the next stop is no box.
@@ -38,7 +38,6 @@ private:
 
     Conduction conduction_;
     int slot_;
-    bool clickedIn_ = false;
 };
 
 // The live audiogram of the window: the 304 by 283 pixel chart, with its dB scale at the left

@@ -10,6 +10,7 @@
 #include "core/audiometry/test_encoding.h"
 #include "core/audiometry/test_entry.h"
 #include "core/audiometry/test_store.h"
+#include "core/clients/browse_rules.h"
 #include "core/data/data_module.h"
 #include "core/data/schema.h"
 #include "core/richtext/session_spell_checker.h"
@@ -18,6 +19,7 @@
 #include "gui/audiometry/paragraph_window.h"
 #include "gui/audiometry/test_entry_form.h"
 #include "gui/audiometry/test_entry_widgets.h"
+#include "gui/data/date_field.h"
 #include "gui/data/form_helpers.h"
 #include "gui/richtext/rich_text_editor.h"
 #include "gui/transfer/transfer_dispatch.h"
@@ -28,7 +30,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -239,7 +240,7 @@ void TFrmTeAddC::Private::connectControls() {
                      [this] { write(testfield::TESTTYPE, testType->currentData().toString()); });
     QObject::connect(units, &QComboBox::currentIndexChanged, q,
                      [this] { write(testfield::AIRHL, units->currentData().toString()); });
-    QObject::connect(date, &QDateEdit::dateChanged, q, [this](const QDate& d) { dateChanged(d); });
+    QObject::connect(date, &DateField::dateChanged, q, [this](const QDate& d) { dateChanged(d); });
     QObject::connect(tester, &QComboBox::activated, q, [this](int i) { testerChosen(i); });
     QObject::connect(tester, &QComboBox::editTextChanged, q, [this](const QString& text) {
         write(testfield::TESTER, text);
@@ -439,14 +440,15 @@ bool TFrmTeAddC::Private::leaveBox(ThresholdBox* box) {
     checkingBox = true;
     const bool lastRightAir = box->conduction() == Conduction::Air && box->slot() == kSlotCount - 1;
     const ThresholdBoxCheck check = CheckThresholdBox(box->text(), lastRightAir);
-    status->setText(check.status);
     if (check.accepted) {
+        status->setText(check.status);
         box->setText(check.text);
         refreshSetFromBoxes();
         redraw();
     } else {
+        // Said under the chart, not in a message box, which would take the keys typed next.
         prompter.beep();
-        prompter.warn(check.message);
+        status->setText(check.message + u'\n' + check.status);
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();
     }
@@ -672,6 +674,13 @@ void TFrmTeAddC::Private::recalculate() {
 void TFrmTeAddC::Private::saveTest() {
     if (!active || isView() || !commitFocusedBox())
         return;
+    // A date typed and saved by shortcut has not been left yet.
+    if (!date->commitTyping() || !date->date().isValid()) {
+        prompter.beep();
+        prompter.inform(DateEntryErrorMessage());
+        date->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     settings.EntryMode = QStringLiteral(" ");
     refreshSetFromBoxes();
     draft.setText(testfield::MEMO, editor->memoText());

@@ -4,11 +4,32 @@
 #include "core/data/table_model.h"
 #include "gui/data/data_grid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
 #include <QWidget>
 
 namespace zentora::gui {
+
+QPushButton* ReferenceButton(QAction*& bothEars, QAction*& leftEar, QAction*& rightEar) {
+    auto* button = new QPushButton(QStringLiteral("Make reference"));
+    button->setObjectName(QStringLiteral("BtnReference"));
+    button->setAutoDefault(false);
+    button->setToolTip(
+        QStringLiteral("Make this test the reference audiogram for threshold shifts"));
+    auto* menu = new QMenu(button);
+    const auto add = [menu](QAction*& action, const QString& text, const QString& name) {
+        action = menu->addAction(text);
+        action->setObjectName(name);
+    };
+    add(bothEars, QStringLiteral("&Both ears"), QStringLiteral("ActReferenceBoth"));
+    add(leftEar, QStringLiteral("&Left ear"), QStringLiteral("ActReferenceLeft"));
+    add(rightEar, QStringLiteral("&Right ear"), QStringLiteral("ActReferenceRight"));
+    button->setMenu(menu);
+    return button;
+}
 
 TableModel* BindBrowseGrid(DataGrid* grid, DataTable& table,
                            const std::vector<BrowseColumn>& columns, const QString& deletedField,

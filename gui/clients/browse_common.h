@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QAction;
+class QPushButton;
 class QWidget;
 
 namespace zentora {
@@ -47,6 +49,10 @@ void ColourBrowseGrid(DataGrid* grid, const Settings& settings);
 void PlaceBrowseWindow(QWidget* window, const Settings& settings, const QString& key, QPoint caller,
                        bool callerWhenShort);
 void SaveBrowseWindow(const QWidget* window, const Settings& settings, const QString& key);
+
+// "Make reference" with its menu "Both ears", "Left ear", "Right ear" (the data entry window's
+// test page and the test browser).
+QPushButton* ReferenceButton(QAction*& bothEars, QAction*& leftEar, QAction*& rightEar);
 
 // The browsers open at 790 by 560 and no smaller.
 inline constexpr int kBrowseWidth = 790;

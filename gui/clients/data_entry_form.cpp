@@ -1,6 +1,7 @@
 #include "gui/clients/data_entry_form.h"
 
 #include "core/data/schema.h"
+#include "gui/clients/browse_common.h"
 #include "gui/clients/read_only_audiogram.h"
 #include "gui/data/data_grid.h"
 
@@ -285,6 +286,11 @@ QWidget* DataEntryForm::buildClientPage() {
     clientFields[cf::RECAL_DATE] = DisplayBox(ClientFieldObjectName(cf::RECAL_DATE), 10);
     recallLayout->addRow(QStringLiteral("Recall Date"), clientFields[cf::RECAL_DATE]);
     clientFields[cf::RECALL_WHY] = DisplayBox(ClientFieldObjectName(cf::RECALL_WHY));
+    // The whole reason shows (25 characters).
+    clientFields[cf::RECALL_WHY]->setMinimumWidth(
+        clientFields[cf::RECALL_WHY]->fontMetrics().averageCharWidth() *
+            CharacterFieldLength(TableId::Client, cf::RECALL_WHY) +
+        12);
     recallLayout->addRow(QStringLiteral("Recall Reason"), clientFields[cf::RECALL_WHY]);
     lower->addWidget(recall);
 
@@ -400,23 +406,7 @@ QWidget* DataEntryForm::buildHearingTestPage() {
     shiftLine->setWordWrap(true);
     shiftLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     shiftRow->addWidget(shiftLine, 1);
-    referenceButton = new QPushButton(QStringLiteral("Make reference"));
-    referenceButton->setObjectName(QStringLiteral("BtnReference"));
-    referenceButton->setToolTip(
-        QStringLiteral("Make this test the reference audiogram for threshold shifts"));
-    auto* referenceMenu = new QMenu(referenceButton);
-    const auto addReferenceAction = [referenceMenu](QAction*& action, const QString& text,
-                                                    const QString& name) {
-        action = referenceMenu->addAction(text);
-        action->setObjectName(name);
-    };
-    addReferenceAction(referenceBothEars, QStringLiteral("&Both ears"),
-                       QStringLiteral("ActReferenceBoth"));
-    addReferenceAction(referenceLeftEar, QStringLiteral("&Left ear"),
-                       QStringLiteral("ActReferenceLeft"));
-    addReferenceAction(referenceRightEar, QStringLiteral("&Right ear"),
-                       QStringLiteral("ActReferenceRight"));
-    referenceButton->setMenu(referenceMenu);
+    referenceButton = ReferenceButton(referenceBothEars, referenceLeftEar, referenceRightEar);
     shiftRow->addWidget(referenceButton, 0, Qt::AlignTop);
     details->addLayout(shiftRow);
     details->addStretch();

@@ -570,17 +570,7 @@ void TFrmDataIn::BtnReferenceClick(std::optional<Ear> ear) {
         prompter_.inform(QStringLiteral("No test selected"));
         return;
     }
-    const QString ears = !ear                ? QStringLiteral("both ears")
-                         : *ear == Ear::Left ? QStringLiteral("the left ear")
-                                             : QStringLiteral("the right ear");
-    if (!prompter_.confirm(QStringLiteral("Make this test the reference audiogram of %1?\n"
-                                          "Later tests are evaluated against it.")
-                               .arg(ears),
-                           PromptIcon::Question))
-        return;
-    ShowOutcome(
-        SetReference(dm_, it->second.key, ear, appClock(), AcceptedProposalReason(it->second, ear)),
-        prompter_);
+    ShowOutcome(MakeReference(dm_, prompter_, appClock(), it->second, ear), prompter_);
     refreshShifts();
     showShifts();
 }

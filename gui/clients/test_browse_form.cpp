@@ -1,5 +1,6 @@
 #include "gui/clients/test_browse_form.h"
 
+#include "gui/clients/browse_common.h"
 #include "gui/data/data_grid.h"
 #include "gui/data/date_field.h"
 
@@ -79,7 +80,8 @@ void TestBrowseForm::build(QWidget* host) {
     del = Button("BtnDel", "&Del / Undel");
     print = Button("BtnPrint", "&Print  ");
     exitButton = Button("BtnExit", "E&xit   ");
-    for (QPushButton* b : {edit, view, del, print})
+    reference = ReferenceButton(referenceBothEars, referenceLeftEar, referenceRightEar);
+    for (QPushButton* b : {edit, view, del, print, reference})
         row->addWidget(b);
     row->addStretch(1);
     row->addWidget(exitButton);

@@ -1,5 +1,6 @@
 #pragma once
 
+class QAction;
 class QFrame;
 class QGroupBox;
 class QPushButton;
@@ -29,6 +30,10 @@ struct TestBrowseForm {
     QPushButton* view = nullptr;
     QPushButton* del = nullptr;
     QPushButton* print = nullptr;
+    QPushButton* reference = nullptr; // its menu chooses the ears
+    QAction* referenceBothEars = nullptr;
+    QAction* referenceLeftEar = nullptr;
+    QAction* referenceRightEar = nullptr;
     QPushButton* exitButton = nullptr;
 
     DataGrid* grid = nullptr;

@@ -17,6 +17,7 @@
 #include "gui/data/form_helpers.h"
 #include "gui/reports/print_panel.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -129,6 +130,11 @@ void TFrmTeBrowse::connectControls() {
     connect(f.del, &QPushButton::clicked, this, &TFrmTeBrowse::BtnDelClick);
     connect(f.print, &QPushButton::clicked, this, &TFrmTeBrowse::BtnPrintClick);
     connect(f.exitButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(f.referenceBothEars, &QAction::triggered, this, [this] { BtnReferenceClick(); });
+    connect(f.referenceLeftEar, &QAction::triggered, this,
+            [this] { BtnReferenceClick(Ear::Left); });
+    connect(f.referenceRightEar, &QAction::triggered, this,
+            [this] { BtnReferenceClick(Ear::Right); });
     for (QRadioButton* b : {f.allTests, f.normalTests, f.abnormalTests})
         connect(b, &QRadioButton::clicked, this, &TFrmTeBrowse::showChoiceClicked);
     connect(printPanel_->audiogramButton(), &QPushButton::clicked, this,
@@ -246,6 +252,34 @@ void TFrmTeBrowse::BtnDelClick() {
     showPrintPanel(false);
     if (dm_.TableTest.isOpen())
         ShowOutcome(DeleteTest(dm_, prompter_, appClock(), settings_), prompter_);
+    showCurrent();
+}
+
+// --- reference -----------------------------------------------------------------------------
+
+void TFrmTeBrowse::BtnReferenceClick(std::optional<Ear> ear) {
+    showPrintPanel(false);
+    DataTable& tests = dm_.TableTest;
+    std::map<quint32, TestShiftSummary> summaries;
+    try {
+        if (OnARow(tests))
+            summaries = ClientShiftSummaries(settings_.DataFolder, tests.text(tf::ID));
+    } catch (const DataError& e) {
+        prompter_.error(e.message());
+        return;
+    }
+    const auto it = OnARow(tests) ? summaries.find(tests.recNo()) : summaries.end();
+    if (it == summaries.end()) {
+        prompter_.beep();
+        prompter_.inform(QStringLiteral("No test selected"));
+        return;
+    }
+    if (ShowOutcome(MakeReference(dm_, prompter_, appClock(), it->second, ear), prompter_)) {
+        // The Shift column of the client's tests changes.
+        shifts_.clear();
+        if (model_)
+            model_->refresh();
+    }
     showCurrent();
 }
 

@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 namespace zentora {
 struct Settings;
 class Prompter;
@@ -34,6 +36,8 @@ public:
     void BtnViewClick();
     void BtnDelClick();
     void BtnPrintClick();
+    // "Make reference" of the data entry window, on the browsed test; no ear: both ears.
+    void BtnReferenceClick(std::optional<Ear> ear = std::nullopt);
     void setShowChoice(TestShowChoice choice);
 
 protected:

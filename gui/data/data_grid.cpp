@@ -40,15 +40,60 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), delegate_(new DataGrid
     verticalHeader()->setMinimumWidth(12);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(true);
-    // A window of walked rows gets the rows before it when the view reaches its top.
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value != verticalScrollBar()->minimum() || !model_ || !model_->canFetchHead())
-            return;
-        const QModelIndex top = indexAt(QPoint(0, 0));
-        const int added = model_->fetchHead();
-        if (added > 0 && top.isValid())
-            scrollTo(model_->index(top.row() + added, top.column()), PositionAtTop);
-    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::scrolled);
+}
+
+void DataGrid::scrolled(int value) {
+    if (!model_ || model_->countsRows())
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    // The thumb dragged to an end means that end of the rows, not of the rows held.
+    if (bar->isSliderDown() && value == bar->minimum() && model_->canFetchHead()) {
+        model_->showFirst();
+        markHeldRecord();
+        return;
+    }
+    if (bar->isSliderDown() && value == bar->maximum() && model_->canFetchMore({})) {
+        model_->showLast();
+        markHeldRecord();
+        bar->setValue(bar->maximum());
+        return;
+    }
+    // Scrolled up to the top of the rows held: the rows before them come in.
+    if (value != bar->minimum() || !model_->canFetchHead())
+        return;
+    const QModelIndex top = indexAt(QPoint(0, 0));
+    const int added = model_->fetchHead();
+    if (added > 0 && top.isValid())
+        scrollTo(model_->index(top.row() + added, top.column()), PositionAtTop);
+}
+
+void DataGrid::markHeldRecord() {
+    const DataTable& table = model_->table();
+    const int row =
+        table.isOpen() && !table.eof() && !table.bof() ? model_->heldRowOf(table.recNo()) : -1;
+    syncing_ = true;
+    if (row >= 0)
+        setCurrentIndex(model_->index(row, 0));
+    syncing_ = false;
+    delegate_->currentRow = row;
+    viewport()->update();
+}
+
+QModelIndex DataGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const bool toAnEnd =
+        (action == MoveHome || action == MoveEnd) && (modifiers & Qt::ControlModifier);
+    if (!toAnEnd || !model_ || model_->countsRows())
+        return QTableView::moveCursor(action, modifiers);
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (action == MoveHome) {
+        if (model_->canFetchHead())
+            model_->showFirst();
+        return model_->index(0, column);
+    }
+    if (model_->canFetchMore({}))
+        model_->showLast();
+    return model_->index(model_->rowCount() - 1, column);
 }
 
 void DataGrid::setTableModel(TableModel* model) {

@@ -29,7 +29,9 @@ protected:
 };
 
 // A read-only grid over a table object: one row per record in the table's order, the current
-// row following the table's cursor and the cursor following the user.
+// row following the table's cursor and the cursor following the user. Under a filter the
+// scroll bar's thumb dragged to either end, and Ctrl+Home / Ctrl+End, reach that end of the
+// rows; scrolling up to the top of the rows held brings in the ones before them.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -59,8 +61,14 @@ signals:
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    // Ctrl+Home and Ctrl+End reach the first and last rows also under a filter.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
+    void scrolled(int value);
+    // After the window of walked rows moved: the current record's row, if it is held.
+    void markHeldRecord();
+
     TableModel* model_ = nullptr;
     DataGridDelegate* delegate_;
     bool syncing_ = false;

@@ -1,10 +1,13 @@
 #include "gui/data/date_field.h"
 
 #include "core/app/clock.h"
+#include "core/app/prompter.h"
+#include "core/clients/browse_rules.h"
 #include "core/clients/date_text.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -20,10 +23,14 @@ DateField::DateField(QWidget* parent)
     layout->addWidget(edit_, 1);
     layout->addWidget(button_);
     edit_->setMaxLength(10);
+    // A whole date shows at any font size, with room for the frame.
+    edit_->setMinimumWidth(edit_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) +
+                           12);
     button_->setText(QStringLiteral("..."));
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setToolTip(QStringLiteral("Pick a date"));
     setFocusProxy(edit_);
+    edit_->installEventFilter(this);
     connect(edit_, &QLineEdit::editingFinished, this, &DateField::finishTyping);
     connect(edit_, &QLineEdit::textEdited, this, &DateField::markValidity);
     connect(button_, &QToolButton::clicked, this, &DateField::showCalendar);
@@ -35,7 +42,11 @@ void DateField::setDisplayFormat(const QString& format) {
 }
 
 QDate DateField::date() const {
-    return date_;
+    const QString t = edit_->text().trimmed();
+    if (t.isEmpty())
+        return {};
+    const QDate typed = ReadDateText(t, format_);
+    return typed.isValid() ? typed : date_;
 }
 
 void DateField::setDate(const QDate& date) {
@@ -63,15 +74,51 @@ void DateField::setReadOnly(bool readOnly) {
 }
 
 void DateField::finishTyping() {
+    commitTyping();
+}
+
+bool DateField::commitTyping() {
     const QString t = edit_->text().trimmed();
     if (t.isEmpty()) {
         setDate(QDate());
-        return;
+        return true;
     }
     const QDate d = ReadDateText(t, format_);
     if (d.isValid())
         setDate(d);
     markValidity();
+    return d.isValid();
+}
+
+bool DateField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edit_)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+    case QEvent::MouseButtonPress:
+        freshTyping_ = true;
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (plain && typed.size() == 1 && typed.front().isPrint()) {
+            // A full box would drop the keys, and keys typed into the middle of a date make
+            // no date: the first key of a run over a whole date starts the date anew.
+            const QString t = edit_->text();
+            if (freshTyping_ && !edit_->isReadOnly() && !edit_->hasSelectedText() &&
+                (t.size() >= edit_->maxLength() || ReadDateText(t, format_).isValid()))
+                edit_->clear();
+            freshTyping_ = false;
+        } else if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+            freshTyping_ = false;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DateField::markValidity() {
@@ -79,6 +126,20 @@ void DateField::markValidity() {
     pal.setColor(QPalette::Text,
                  hasValidText() ? palette().color(QPalette::Text) : QColor(Qt::red));
     edit_->setPalette(pal);
+}
+
+bool CheckDateBoxes(const QList<DateField*>& boxes, Prompter& prompter) {
+    for (DateField* box : boxes) {
+        if (!box->isVisibleTo(box->window()) || box->hasValidText())
+            continue;
+        prompter.beep();
+        prompter.warn(DateEntryErrorMessage() + u'\n' +
+                      QStringLiteral("\"%1\" is not a date").arg(box->text().trimmed()));
+        box->setFocus(Qt::OtherFocusReason);
+        box->lineEdit()->selectAll();
+        return false;
+    }
+    return true;
 }
 
 void DateField::showCalendar() {

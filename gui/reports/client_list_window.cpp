@@ -127,8 +127,8 @@ ClientListCriteria TFrmCLLst::criteria() const {
     c.date3 = form_.dtDate3->date();
     c.date4 = form_.dtDate4->date();
     c.reference = form_.cboReference->currentText();
-    c.group = c.option2 == ClientOption2::Group ? form_.cboGroup2->currentText()
-                                                : form_.cboGroup->currentText();
+    c.group = form_.cboGroup->currentText();
+    c.group2 = form_.cboGroup2->currentText();
     c.site = form_.cboSite->currentText();
     c.recallReason = form_.cboReason->currentText();
     return c;

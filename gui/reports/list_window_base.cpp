@@ -7,6 +7,7 @@
 #include "core/reports/report_pdf.h"
 #include "gui/data/date_field.h"
 #include "gui/reports/page_setup_window.h"
+#include "gui/reports/printer_choice.h"
 #include "gui/reports/report_output.h"
 
 #include <QApplication>
@@ -19,8 +20,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,42 +33,11 @@ namespace zentora::gui {
 
 namespace {
 
-// The printer chosen with "Select " for this run of the program; empty: the default printer.
-QString& chosenPrinter() {
-    static QString name;
-    return name;
-}
-
-QPrinterInfo currentPrinter() {
-    if (!chosenPrinter().isEmpty()) {
-        const QPrinterInfo info = QPrinterInfo::printerInfo(chosenPrinter());
-        if (!info.isNull())
-            return info;
-    }
-    return QPrinterInfo::defaultPrinter();
-}
-
 QPushButton* button(const QString& caption, const char* name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
     return b;
-}
-
-ReportOutcome printDocument(ReportDocument& document) {
-    const QPrinterInfo info = currentPrinter();
-    if (info.isNull())
-        return ReportOutcome::failed(QStringLiteral("No printer is installed."));
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setFullPage(true);
-    try {
-        RenderReport(document, printer);
-    } catch (const std::exception& e) {
-        return ReportOutcome::failed(QString::fromStdString(e.what()));
-    }
-    return printer.printerState() == QPrinter::Error
-               ? ReportOutcome::failed(QStringLiteral("The printer reported an error."))
-               : ReportOutcome::done();
 }
 
 } // namespace
@@ -159,11 +127,11 @@ ListWindowBase::ListWindowBase(TDM& dm, Settings& settings, Prompter& prompter, 
                    ? dialog.selectedFiles().first()
                    : QString();
     };
+    // Every report's printer path: the chosen printer with the page's tray and copies.
     deliverReport = [this](ReportDocument& document, ListOutput output) {
         if (output == ListOutput::Printer)
-            return printDocument(document);
-        PreviewDestination preview(this);
-        return preview.deliver(document);
+            return PrinterDestination().deliver(document);
+        return PreviewDestination(this).deliver(document);
     };
     // The list criteria live in this workstation's control record while the window is open.
     if (dm_.TableControl.isOpen())
@@ -196,10 +164,7 @@ void ListWindowBase::attachFooter(const ListFooterForm& footer, const QString& t
     btnExit_ = footer.btnExit;
     topCaption_ = topCaption;
     leftCaption_ = leftCaption;
-    const QPrinterInfo printer = currentPrinter();
-    lblPrinter_->setText(QStringLiteral("Printer=") + (printer.isNull()
-                                                           ? QStringLiteral("(none installed)")
-                                                           : printer.printerName()));
+    lblPrinter_->setText(PrinterCaption());
     refreshMarginLine();
     connect(btnSelect_, &QPushButton::clicked, this, &ListWindowBase::selectPrinter);
     connect(btnPageSetup_, &QPushButton::clicked, this, &ListWindowBase::openPageSetup);
@@ -245,16 +210,12 @@ void ListWindowBase::setProgress(int percent) {
 }
 
 void ListWindowBase::selectPrinter() {
-    if (QPrinterInfo::availablePrinters().isEmpty()) {
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
         prompter_.inform(QStringLiteral("No printer is installed."));
         return;
     }
-    QPrinter printer(currentPrinter(), QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    chosenPrinter() = printer.printerName();
-    lblPrinter_->setText(QStringLiteral("Printer=") + printer.printerName());
+    if (SelectPrinter(this))
+        lblPrinter_->setText(PrinterCaption());
 }
 
 void ListWindowBase::openPageSetup() {
@@ -264,6 +225,8 @@ void ListWindowBase::openPageSetup() {
 
 void ListWindowBase::startClicked() {
     showResult(QString());
+    if (!CheckDateBoxes(findChildren<DateField*>(), prompter_))
+        return;
     btnStart_->setEnabled(false);
     try {
         start();
@@ -289,9 +252,8 @@ void ListWindowBase::runReport(ReportDocument& document, ListOutput output,
              QStringLiteral("pdf files (*.pdf)"), QStringLiteral("pdf")});
         if (path.isEmpty())
             return;
+        // Lists are never locked: the password is for the audiogram set and the report card.
         PdfOptions options;
-        if (settings_.PdfPasswordOn)
-            options.password = settings_.PdfPassword;
         if (settings_.PdfSetup) {
             PdfSetupDialog setup(options, this);
             if (setup.exec() != QDialog::Accepted)

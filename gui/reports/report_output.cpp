@@ -59,7 +59,10 @@ ReportOutcome PrinterDestination::deliver(ReportDocument& document) {
 }
 
 ReportOutcome PreviewDestination::deliver(ReportDocument& document) {
-    QPrinter printer(QPrinter::HighResolution);
+    // The preview's Print button prints where Print would: the chosen printer.
+    const QString name = ChosenPrinterName();
+    QPrinter printer(name.isEmpty() ? QPrinterInfo() : QPrinterInfo::printerInfo(name),
+                     QPrinter::HighResolution);
     applyPrinterSettings(documentPage(document), printer);
     QPrintPreviewDialog preview(&printer, parent_);
     QString error;

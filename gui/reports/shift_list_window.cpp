@@ -68,13 +68,6 @@ ShiftReportSelection TFrmShiftLst::selection() const {
 
 void TFrmShiftLst::start() {
     const ShiftReportSelection chosen = selection();
-    for (const DateField* field : {form_.dtFrom, form_.dtTo}) {
-        if (!field->text().trimmed().isEmpty() && !field->hasValidText()) {
-            prompter_.beep();
-            prompter_.warn(QStringLiteral("'%1' is not a valid date.").arg(field->text()));
-            return;
-        }
-    }
     if (const QString problem = ShiftSelectionProblem(chosen); !problem.isEmpty()) {
         prompter_.beep();
         prompter_.warn(problem);

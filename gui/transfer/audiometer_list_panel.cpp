@@ -2,14 +2,15 @@
 
 #include "core/app/clock.h"
 #include "core/app/settings.h"
+#include "core/clients/browse_rules.h"
 #include "core/data/data_module.h"
 #include "core/data/table_model.h"
 #include "core/data/tag_pictures.h"
+#include "gui/data/date_field.h"
 #include "gui/data/form_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,7 +27,6 @@ namespace zentora::gui {
 namespace {
 
 // The date box shows its minimum as blank: rows without a calibration date keep none.
-const QDate kBlankDate(1900, 1, 1);
 
 int tagOf(const DataTable& table) {
     return int(table.number(QStringLiteral("TAG")));
@@ -137,14 +137,11 @@ void AudiometerListPanel::buildEditPanel() {
     edtSerial_ = new QLineEdit(editPanel_);
     edtSerial_->setObjectName(QStringLiteral("edtSerial"));
     edtSerial_->setMaxLength(10);
-    edtCalDate_ = new QDateEdit(editPanel_);
+    edtCalDate_ = new DateField(editPanel_);
     edtCalDate_->setObjectName(QStringLiteral("edtCalDate"));
-    edtCalDate_->setCalendarPopup(true);
     edtCalDate_->setDisplayFormat(settings_.ShortDateFormat.isEmpty()
                                       ? DateFormatFor(settings_.DateFormat).shortFormat
                                       : settings_.ShortDateFormat);
-    edtCalDate_->setMinimumDate(kBlankDate);
-    edtCalDate_->setSpecialValueText(QStringLiteral(" "));
     chkActive_ = new QCheckBox(QStringLiteral("Active"), editPanel_);
     chkActive_->setObjectName(QStringLiteral("chkActive"));
     cboTag_ = new QComboBox(editPanel_);
@@ -274,7 +271,7 @@ void AudiometerListPanel::BtnEditClick() {
     edtMake_->setText(trimmedText(table_, "MAKE"));
     edtSerial_->setText(trimmedText(table_, "SERIAL"));
     const QDate date = table_.date(QStringLiteral("CALDATE"));
-    edtCalDate_->setDate(date.isValid() ? date : kBlankDate);
+    edtCalDate_->setDate(date);
     chkActive_->setChecked(trimmedText(table_, "ACTIVE").toUpper() == u"Y");
     showTag(tagOf(table_));
     openEditPanel();
@@ -311,6 +308,12 @@ void AudiometerListPanel::showTagIcon() {
 void AudiometerListPanel::BtnSaveClick() {
     if (!isEditing())
         return;
+    if (!edtCalDate_->hasValidText()) {
+        dm_.prompter().beep();
+        dm_.prompter().inform(DateEntryErrorMessage());
+        edtCalDate_->setFocus();
+        return;
+    }
     const QDate date = edtCalDate_->date();
     try {
         if (mode_ == Mode::Adding) {
@@ -320,7 +323,7 @@ void AudiometerListPanel::BtnSaveClick() {
         }
         table_.setText(QStringLiteral("MAKE"), edtMake_->text().trimmed());
         table_.setText(QStringLiteral("SERIAL"), edtSerial_->text().trimmed());
-        table_.setDate(QStringLiteral("CALDATE"), date == kBlankDate ? QDate() : date);
+        table_.setDate(QStringLiteral("CALDATE"), date);
         table_.setText(QStringLiteral("ACTIVE"),
                        chkActive_->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"));
         table_.setNumber(QStringLiteral("TAG"), cboTag_->currentData().toInt());

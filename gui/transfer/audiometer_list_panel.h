@@ -6,7 +6,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,6 +20,8 @@ struct Settings;
 } // namespace zentora
 
 namespace zentora::gui {
+
+class DateField;
 
 // "Your Audiometers": the practice's audiometers (`TableMake`) with their edit panel, and the
 // default audiometer that new tests take. The default is only shown here; the setup window
@@ -79,7 +80,7 @@ private:
     QGroupBox* editPanel_ = nullptr;
     QLineEdit* edtMake_ = nullptr;
     QLineEdit* edtSerial_ = nullptr;
-    QDateEdit* edtCalDate_ = nullptr;
+    DateField* edtCalDate_ = nullptr;
     QCheckBox* chkActive_ = nullptr;
     QComboBox* cboTag_ = nullptr;
     QLabel* lblTagIcon_ = nullptr;

@@ -174,7 +174,7 @@ TEST_F(ClientCursor, NameSeeksAndTheFollowingList) {
     EXPECT_EQ(find.text(QStringLiteral("SURNAME")).trimmed(), QStringLiteral("BROWN"));
 }
 
-TEST(DateText, ReadsTheShortFormatWithAHundredYearWindow) {
+TEST(DateText, ReadsTheShortFormatWithOrWithoutSeparatorsInAHundredYearWindow) {
     const struct {
         const char* text;
         const char* format;
@@ -194,6 +194,13 @@ TEST(DateText, ReadsTheShortFormatWithAHundredYearWindow) {
         {"6/5/197", "dd/MM/yyyy", QDate()},
         {"6/5", "dd/MM/yyyy", QDate()},
         {"006/5/1970", "dd/MM/yyyy", QDate()},
+        {"01032025", "dd/MM/yyyy", QDate(2025, 3, 1)},
+        {"010325", "dd/MM/yyyy", QDate(2025, 3, 1)},
+        {"030125", "MM/dd/yyyy", QDate(2025, 3, 1)},
+        {"20250301", "yyyy.MM.dd", QDate(2025, 3, 1)},
+        {"010360", "dd/MM/yyyy", QDate(1960, 3, 1)},
+        {"0103202", "dd/MM/yyyy", QDate()},
+        {"1325", "dd/MM/yyyy", QDate()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ReadDateText(QString::fromLatin1(c.text), QString::fromLatin1(c.format)), c.date)

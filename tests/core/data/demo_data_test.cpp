@@ -216,3 +216,16 @@ TEST_F(DemoData, FreeTestQuestionsDoNotRepeatTheFixedOnes) {
         EXPECT_FALSE(fixed.contains(question.toUpper())) << question.toStdString();
     }
 }
+
+// A demo text longer than its field would show cut in the lists ("Medical referral follow-u").
+TEST(DemoTexts, EveryTextFitsItsField) {
+    const std::vector<DemoFieldText> texts = DemoFieldTexts();
+    ASSERT_FALSE(texts.empty());
+    for (const DemoFieldText& t : texts) {
+        const int width = CharacterFieldLength(t.table, t.field);
+        ASSERT_GT(width, 0) << t.field.toStdString();
+        EXPECT_LE(t.text.size(), width)
+            << TableSpecFor(t.table).fileName.toStdString() << " " << t.field.toStdString()
+            << ": \"" << t.text.toStdString() << "\"";
+    }
+}

@@ -194,3 +194,57 @@ TEST(FilteredModel, WindowsAroundAFarRecord) {
     EXPECT_EQ(rows, walk);
     EXPECT_EQ(model.rowOf(far), static_cast<int>(walk.size()) - 3);
 }
+
+// Under a filter both ends of the rows are reached from a window anywhere, and a row's number
+// is its place under the filter or none at all.
+TEST(FilteredModel, ReachesBothEndsAndNumbersRowsByTheirPlace) {
+    DataFolderFixture data;
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names << QStringLiteral("Name%1").arg(i, 3, 10, QChar(u'0'));
+    data.addClients(names);
+    DataTable table(TableId::Client, QStringLiteral("TableClient"));
+    table.setFolder(data.folder());
+    table.open();
+    table.setActiveTag(QStringLiteral("NAME"));
+    table.setFilter(QStringLiteral("odd"), [](const DataTable& t) {
+        return t.text(QStringLiteral("SURNAME")).trimmed().right(1).toInt() % 2 == 1;
+    });
+    std::vector<quint32> walk;
+    for (table.first(); !table.eof(); table.next())
+        walk.push_back(table.recNo());
+    ASSERT_EQ(walk.size(), 150u);
+
+    TableModel model(table, {TableColumn{QStringLiteral("SURNAME"), QStringLiteral("Surname")}});
+    model.setChunkSize(20);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto number = [&model](int row) {
+        return model.headerData(row, Qt::Vertical).toString();
+    };
+    model.fetchMore({});
+    EXPECT_LT(model.rowCount(), 150); // chunks from the top, not every row
+    EXPECT_EQ(number(19), QStringLiteral("20"));
+
+    model.showLast();
+    ASSERT_GT(model.rowCount(), 0);
+    EXPECT_EQ(model.recnoAt(model.rowCount() - 1), walk.back());
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_TRUE(number(model.rowCount() - 1).isEmpty()); // its place is not known here
+    const quint32 current = table.recNo();
+    EXPECT_EQ(model.heldRowOf(walk.back()), model.rowCount() - 1);
+    EXPECT_EQ(model.heldRowOf(walk.front()), -1);
+
+    model.showFirst();
+    EXPECT_EQ(model.recnoAt(0), walk.front());
+    EXPECT_EQ(number(0), QStringLiteral("1"));
+    EXPECT_EQ(table.recNo(), current); // the cursor stays where it was
+
+    // A window around a far record, then the rows before it: numbered once the top is in.
+    model.rowOf(walk[140]);
+    EXPECT_TRUE(model.canFetchHead());
+    EXPECT_TRUE(number(0).isEmpty());
+    while (model.canFetchHead())
+        model.fetchHead();
+    EXPECT_EQ(model.recnoAt(140), walk[140]);
+    EXPECT_EQ(number(140), QStringLiteral("141"));
+}

@@ -404,11 +404,21 @@ TEST_F(OutputTest, GroupAndParagraphLists) {
     ParagraphListCriteria c;
     c.type = ParagraphTestType::Tymp;
     c.category = ParagraphCategory::Mild;
+    settings.ListFont = QStringLiteral("DejaVu Sans Mono");
+    settings.ReportFont = QStringLiteral("DejaVu Serif");
+    {
+        ReportDocument groups;
+        BuildGroupListReport(groups, dm, BuildGroupSelection({false, 0}, settings), settings,
+                             QDate(2025, 1, 2));
+        EXPECT_EQ(groups.page().fontFamily, QStringLiteral("DejaVu Sans Mono"));
+    }
     for (bool withText : {false, true}) {
         SCOPED_TRACE(withText);
         ReportDocument document;
         BuildParagraphListReport(document, dm, BuildParagraphSelection(c, settings), withText,
                                  settings, QDate(2025, 1, 2));
+        // The paragraph lists print in the Report font, the other lists in the List font.
+        EXPECT_EQ(document.page().fontFamily, QStringLiteral("DejaVu Serif"));
         const QString text =
             renderPdf(document, QStringLiteral("par%1.pdf").arg(withText)).simplified();
         EXPECT_TRUE(text.contains(QStringLiteral("Paragraphs Listing")));

@@ -221,11 +221,22 @@ TEST_F(SelectionTest, EachClientCriterionAloneAndCombined) {
         {"group in the second group",
          [](C& c) {
              c.option2 = ClientOption2::Group;
-             c.group = "mine";
+             c.group = "office"; // the first group's box, not chosen
+             c.group2 = "mine";
          },
          false,
          {"C2", "C3"},
          "All Clients and Group=mine"},
+        {"a group in each group of choices",
+         [](C& c) {
+             c.option1 = ClientOption1::Group;
+             c.group = "mine";
+             c.option2 = ClientOption2::Group;
+             c.group2 = "mine";
+         },
+         false,
+         {"C2", "C3"},
+         "Group=MINE         and Group=mine"},
         {"recall reason with a quote and brackets",
          [](C& c) {
              c.option2 = ClientOption2::RecallReason;

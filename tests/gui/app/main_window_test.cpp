@@ -1,5 +1,6 @@
 #include "core/app/ini_file.h"
 #include "core/app/passwords.h"
+#include "core/app/preferences.h"
 #include "core/audiometry/shift_store.h"
 #include "core/data/data_folder.h"
 #include "core/data/data_module.h"
@@ -167,6 +168,21 @@ private slots:
         for (const auto& name : guarded)
             UnregisterWindow(name);
         UnregisterWindow(QStringLiteral("Sites"));
+    }
+
+    // A scheme chosen in the preferences colours the main window's panel at once.
+    void colourSchemeIsAppliedAtOnce() {
+        auto* panel = window->findChild<QWidget*>(QStringLiteral("PanelTop"));
+        QVERIFY(panel);
+        QCOMPARE(panel->palette().color(QPalette::Window), settings.SchemeWindowColour);
+        const int other = settings.Colour == 3 ? 4 : 3;
+        RegisterWindow(QStringLiteral("Preferences"),
+                       [this, other](QWidget*) { ChooseColourScheme(settings, other); });
+        const QColor before = settings.SchemeWindowColour;
+        window->menuAction(QStringLiteral("Preferences"))->trigger();
+        QVERIFY(settings.SchemeWindowColour != before);
+        QCOMPARE(panel->palette().color(QPalette::Window), settings.SchemeWindowColour);
+        UnregisterWindow(QStringLiteral("Preferences"));
     }
 
     void openersGetTheirContext() {

@@ -10,6 +10,7 @@
 #include "core/transfer/audio_setup.h"
 #include "gui/audiometry/test_entry_widgets.h"
 #include "gui/audiometry/test_entry_window.h"
+#include "gui/data/date_field.h"
 #include "gui/richtext/rich_text_editor.h"
 #include "tests/core/transfer/pty_peer.h"
 #include "tests/support/foreign_lock.h"
@@ -19,7 +20,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -222,15 +222,55 @@ private slots:
             QCOMPARE(currentThresholdSet().air[4], shown);
             QCOMPARE(QApplication::focusWidget(), airBox(6));
         } else {
-            QCOMPARE(prompter.texts(),
-                     QStringList{typed + QStringLiteral(" dB is not a valid entry,\n"
-                                                        "Thresholds must be in 5dB steps\n"
-                                                        "from -10 to 120dB")});
+            // Said under the chart: a message box would take the keys typed next.
+            QVERIFY(prompter.shown.empty());
             QCOMPARE(prompter.beeps, 1);
-            QCOMPARE(status(), QStringLiteral("Entry error, please re-enter"));
+            QCOMPARE(status(), typed + QStringLiteral(" dB is not a valid entry,\n"
+                                                      "Thresholds must be in 5dB steps\n"
+                                                      "from -10 to 120dB\n"
+                                                      "Entry error, please re-enter"));
+            QCOMPARE(airBox(5)->selectedText(), typed);
             QCOMPARE(QApplication::focusWidget(), airBox(5));
             QCOMPARE(currentThresholdSet().air[4], kNoResult);
         }
+    }
+
+    // A click selects the box's entry as Tab does, whether the box had focus or not and
+    // wherever the click lands; a refused entry keeps focus and the keys after it.
+    void aClickSelectsTheEntryAndNoKeyIsLost_data() {
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<int>("x"); // where in the box
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("boxes"); // air boxes 1, 2 afterwards
+        const auto row = [](const char* name, int clicks, int x, const char* keys, const char* box1,
+                            const char* box2) {
+            QTest::newRow(name) << clicks << x << QString::fromLatin1(keys)
+                                << QStringList{QString::fromLatin1(box1),
+                                               QString::fromLatin1(box2)};
+        };
+        row("first click", 1, 4, "10\t", " 10", "---");
+        row("second click, right end", 2, -4, "10\t", " 10", "---");
+        row("second click, left end", 2, 4, "10\t", " 10", "---");
+        row("refused then retyped", 2, 4, "7\t15\t20\t", " 15", " 20");
+        row("refused run-on", 1, 4, "10-\t5\t", "  5", "---");
+    }
+    void aClickSelectsTheEntryAndNoKeyIsLost() {
+        QFETCH(int, clicks);
+        QFETCH(int, x);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, boxes);
+        open(QStringLiteral("A"));
+        ThresholdBox* box = airBox(1);
+        const QPoint at(x < 0 ? box->width() + x : x, box->height() / 2);
+        for (int i = 0; i < clicks; ++i) {
+            QTest::mouseClick(box, Qt::LeftButton, {}, at);
+            QCOMPARE(QApplication::focusWidget(), box);
+            QCOMPARE(box->selectedText(), QStringLiteral("---"));
+        }
+        typeBurst(keys);
+        QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
+        QCOMPARE(airBox(1)->text(), boxes[0]);
+        QCOMPARE(airBox(2)->text(), boxes[1]);
     }
 
     void lastRightAirBoxClearsTheStatusAndBoneKeepsItsRow() {
@@ -265,7 +305,8 @@ private slots:
         airBox(6)->insert(QStringLiteral("1234"));
         QCOMPARE(airBox(6)->text(), QStringLiteral("123"));
         QTest::keyClick(airBox(6), Qt::Key_Tab);
-        QCOMPARE(prompter.shown.size(), std::size_t(1));
+        QVERIFY(status().startsWith(QStringLiteral("123 dB is not a valid entry,")));
+        QCOMPARE(QApplication::focusWidget(), airBox(6));
     }
 
     // Keys go wherever focus is at that moment, as a typist's keys do.
@@ -630,7 +671,7 @@ private slots:
         QCOMPARE(child<QPushButton>(QStringLiteral("cancelButton"))->text(),
                  QStringLiteral("Exit"));
         QVERIFY(!airBox(5)->isEnabled());
-        QVERIFY(!child<QDateEdit>(QStringLiteral("date"))->isEnabled());
+        QVERIFY(!child<DateField>(QStringLiteral("date"))->isEnabled());
         QVERIFY(!tests().isEditing());
         auto* chart = child<EntryAudiogram>(QStringLiteral("chart"));
         QTest::mouseClick(chart, Qt::LeftButton, {}, chart->widgetPoint(QPoint(152, 61)));
@@ -705,13 +746,54 @@ private slots:
 
     void testDateChangesTheAge() {
         open(QStringLiteral("A"));
-        child<QDateEdit>(QStringLiteral("date"))->setDate(QDate(2020, 4, 30));
+        child<DateField>(QStringLiteral("date"))->setDate(QDate(2020, 4, 30));
         QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("49"));
-        child<QDateEdit>(QStringLiteral("date"))->setDate(QDate(2020, 5, 1));
+        child<DateField>(QStringLiteral("date"))->setDate(QDate(2020, 5, 1));
         QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("50"));
         QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
         QCOMPARE(tests().text(testfield::AGE).trimmed(), QStringLiteral("50"));
         QCOMPARE(tests().date(testfield::DATETEST), QDate(2020, 5, 1));
+    }
+
+    // A click into the date box and a date typed: the date is the test's, and no key runs on
+    // into "Tested by"; saved while the box still has focus, or left first.
+    void aTypedTestDateIsTheTestsDate_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<bool>("leaveFirst");
+        QTest::newRow("separators, left") << QStringLiteral("01/03/2025") << true;
+        QTest::newRow("two-digit year, saved at once") << QStringLiteral("01/03/25") << false;
+        QTest::newRow("digits only, saved at once") << QStringLiteral("01032025") << false;
+    }
+    void aTypedTestDateIsTheTestsDate() {
+        QFETCH(QString, keys);
+        QFETCH(bool, leaveFirst);
+        open(QStringLiteral("A"));
+        auto* date = child<DateField>(QStringLiteral("date"));
+        const QString testerBefore = child<QComboBox>(QStringLiteral("tester"))->currentText();
+        QTest::mouseClick(date->lineEdit(), Qt::LeftButton);
+        date->lineEdit()->setCursorPosition(3);
+        QTest::keyClicks(date->lineEdit(), keys);
+        if (leaveFirst) {
+            QTest::keyClick(date->lineEdit(), Qt::Key_Tab);
+            QCOMPARE(child<QLineEdit>(QStringLiteral("age"))->text(), QStringLiteral("54"));
+        }
+        QCOMPARE(child<QComboBox>(QStringLiteral("tester"))->currentText(), testerBefore);
+        // Save as a shortcut would: the date box keeps focus.
+        child<QPushButton>(QStringLiteral("saveButton"))->click();
+        QVERIFY2(prompter.shown.empty(), qPrintable(prompter.texts().join(u'|')));
+        QCOMPARE(tests().date(testfield::DATETEST), QDate(2025, 3, 1));
+        QCOMPARE(tests().text(testfield::AGE).trimmed(), QStringLiteral("54"));
+    }
+
+    void aTestDateThatIsNoDateIsNotSaved() {
+        open(QStringLiteral("A"));
+        auto* date = child<DateField>(QStringLiteral("date"));
+        QTest::mouseClick(date->lineEdit(), Qt::LeftButton);
+        QTest::keyClicks(date->lineEdit(), QStringLiteral("31/02/2025"));
+        QTest::mouseClick(child<QPushButton>(QStringLiteral("saveButton")), Qt::LeftButton);
+        QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Date entry error")});
+        QCOMPARE(tests().recordCount(), 0u);
+        QVERIFY(window->isActive());
     }
 
     void dropDownsCopyTheirColumns() {

@@ -12,12 +12,16 @@
 #include "gui/data/date_field.h"
 #include "tests/support/foreign_lock.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -453,6 +457,57 @@ private slots:
         QCOMPARE(referenceDates(clientId), before);
     }
 
+    // Under "Abnormal tests only" the grid holds a window of rows around the last test: Ctrl+Home,
+    // Ctrl+End and the scroll bar's thumb at either end still reach the first and last tests,
+    // and a row's number is its place or none.
+    void filteredGridReachesBothEndsAndNumbersRowsByPlace() {
+        TFrmTeBrowse window({}, *dm, settings, prompter);
+        show(window);
+        auto* grid = Child<DataGrid>(&window, "DBGridTest");
+        auto* model = grid->tableModel();
+        constexpr int kChunk = 6;
+        model->setChunkSize(kChunk);
+        grid->setFixedHeight(grid->verticalHeader()->defaultSectionSize() * 4);
+        window.setShowChoice(TestShowChoice::Abnormal);
+        DataTable& tests = dm->TableTest;
+        std::vector<quint32> abnormal;
+        const quint32 current = tests.recNo();
+        for (tests.first(); !tests.eof(); tests.next())
+            abnormal.push_back(tests.recNo());
+        tests.goTo(current);
+        QVERIFY(abnormal.size() > 5 * kChunk);
+
+        focus(grid);
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(tests.recNo(), abnormal.back());
+        QCOMPARE(grid->currentIndex().row(), model->rowCount() - 1);
+        QVERIFY(model->canFetchHead()); // a window at the end, not from the first row
+        QVERIFY(model->headerData(grid->currentIndex().row(), Qt::Vertical).toString().isEmpty());
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        QCOMPARE(tests.recNo(), abnormal.front());
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(tests.recNo(), abnormal.back());
+        QCOMPARE(grid->currentIndex().row(), model->rowCount() - 1);
+
+        QScrollBar* bar = grid->verticalScrollBar();
+        const auto dragTo = [bar](int value) {
+            bar->setSliderDown(true);
+            bar->setValue(value);
+            bar->setSliderDown(false);
+            QApplication::processEvents();
+        };
+        QVERIFY(bar->maximum() > 0);
+        dragTo(bar->minimum());
+        QCOMPARE(model->recnoAt(grid->indexAt(QPoint(0, 0)).row()), abnormal.front());
+        QCOMPARE(model->headerData(0, Qt::Vertical).toString(), QStringLiteral("1"));
+        QCOMPARE(tests.recNo(), abnormal.back()); // scrolling alone moves no cursor
+        dragTo(bar->maximum());
+        QCOMPARE(model->recnoAt(model->rowCount() - 1), abnormal.back());
+        QCOMPARE(grid->currentIndex().row(), model->rowCount() - 1);
+    }
+
     void orphanTestShowsABlankSurnameAndTheMessage() {
         TFrmTeBrowse window({}, *dm, settings, prompter);
         show(window);
@@ -478,6 +533,40 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(&window, "BtnView"), Qt::LeftButton);
         QCOMPARE(closer.opened, 1);
         QCOMPARE(settings.CurrentClientId, dm->TableTest.text(tf::ID));
+    }
+
+    // "Make reference" as on the data entry window: a question, then the choice is kept for
+    // the ear chosen; No changes nothing. (Last: it changes the shared folder's references.)
+    void makeReferenceFromTheBrowser() {
+        TFrmTeBrowse window({}, *dm, settings, prompter);
+        show(window);
+        auto* grid = Child<DataGrid>(&window, "DBGridTest");
+        auto* button = Child<QPushButton>(&window, "BtnReference");
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->menu()->actions().size(), 3);
+        // The last test is not its client's first, which is the reference already.
+        const int row = grid->currentIndex().row();
+        QVERIFY(grid->model()->index(row, 3).data().toString() != QStringLiteral("Ref"));
+        const QString client = dm->TableTest.text(tf::ID).trimmed();
+        const QDate date = dm->TableTest.date(tf::DATETEST);
+        const auto history = [&] { return ReferenceHistory(dir.path(), client); };
+        const std::size_t before = history().size();
+
+        prompter.answer(PromptButton::No);
+        Child<QAction>(&window, "ActReferenceRight")->trigger();
+        QVERIFY(prompter.lastText().contains(QStringLiteral("the right ear")));
+        QCOMPARE(history().size(), before);
+
+        prompter.clear();
+        prompter.answer(PromptButton::Yes);
+        Child<QAction>(&window, "ActReferenceBoth")->trigger();
+        QVERIFY(prompter.lastText().contains(QStringLiteral("both ears")));
+        const auto after = history();
+        QCOMPARE(after.size(), before + 2);
+        QCOMPARE(after.back().test.date, date);
+        QCOMPARE(grid->model()->index(grid->currentIndex().row(), 3).data().toString(),
+                 QStringLiteral("Ref"));
+        QCOMPARE(dm->TableTest.date(tf::DATETEST), date);
     }
 };
 

@@ -103,6 +103,11 @@ private slots:
         QVERIFY(!child<QGroupBox>(window, "boxPostcode")->isVisible());
         QVERIFY(child<QGroupBox>(window, "boxGroup")->isVisible());
         QCOMPARE(child<QComboBox>(window, "cboGroup")->currentText(), QStringLiteral("MINE"));
+        // The two "By Group" boxes are two criteria.
+        choose(window, "rbOption26");
+        child<QComboBox>(window, "cboGroup2")->setCurrentIndex(1);
+        QCOMPARE(window.criteria().group, QStringLiteral("MINE"));
+        QCOMPARE(window.criteria().group2, QStringLiteral("OFFICE"));
         choose(window, "rbOption23");
         QVERIFY(child<QGroupBox>(window, "boxStatus")->isVisible());
         QCOMPARE(child<QComboBox>(window, "cboStatus")->count(), 10);
@@ -143,6 +148,9 @@ private slots:
 
     void clientListToPdfAndScreen() {
         ListData data;
+        // Only the audiogram set and the report card carry the PDF password.
+        data.settings.PdfPasswordOn = true;
+        data.settings.PdfPassword = QStringLiteral("secret");
         TFrmCLLst window(*data.dm, data.settings, data.prompter);
         QString preset;
         const QString file = data.path(QStringLiteral("list.pdf"));
@@ -155,6 +163,7 @@ private slots:
         child<QPushButton>(window, "btnStart")->click();
         QCOMPARE(QFileInfo(preset).fileName(),
                  QStringLiteral("Recall_List ") + TodayText() + QStringLiteral(".pdf"));
+        QCOMPARE(reporttest::qpdfRequiresPassword(file), 2);
         const QString text = reporttest::pdfText(file).simplified();
         QVERIFY2(text.contains(QStringLiteral("Client List -Recall data-")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Number printed: 2")));
@@ -276,6 +285,69 @@ private slots:
             QVERIFY(child<QRadioButton>(window, "rbTestType0")->isChecked());
             TFrmGetComment::setListingPrinter({});
         }
+    }
+
+    // A date box shown whose text is no date stops every list before it runs; its previous
+    // date is never used in its place.
+    void everyDateCriterionIsCheckedBeforeTheRun_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("radio");
+        QTest::addColumn<QString>("box");
+        const char* const cases[][3] = {
+            {"client", "rbOption14", "dtDate1"},
+            {"client", "rbOption14", "dtDate2"},
+            {"client", "rbDateRange1", "dtDate3"},
+            {"client", "rbDateRange2", "dtDate4"},
+            {"test", "rbDateRange1", "dtDate1"},
+            {"test", "rbDateRange1", "dtDate2"},
+            {"paragraph", "rbRange1", "dtFrom"},
+            {"paragraph", "rbRange1", "dtTo"},
+            {"shift", "", "dtFrom"},
+            {"shift", "", "dtTo"},
+        };
+        for (const auto& c : cases)
+            QTest::addRow("%s %s", c[0], c[2])
+                << QString::fromLatin1(c[0]) << QString::fromLatin1(c[1])
+                << QString::fromLatin1(c[2]);
+    }
+    void everyDateCriterionIsCheckedBeforeTheRun() {
+        QFETCH(QString, list);
+        QFETCH(QString, radio);
+        QFETCH(QString, box);
+        ListData data;
+        std::unique_ptr<ListWindowBase> window;
+        if (list == u"client")
+            window = std::make_unique<TFrmCLLst>(*data.dm, data.settings, data.prompter);
+        else if (list == u"test")
+            window = std::make_unique<TFrmTeLst>(*data.dm, data.settings, data.prompter);
+        else if (list == u"paragraph")
+            window = std::make_unique<TFrmParLst>(*data.dm, data.settings, data.prompter);
+        else
+            window = std::make_unique<TFrmShiftLst>(*data.dm, data.settings, data.prompter);
+        int runs = 0;
+        window->chooseSaveFile = [&](const ListWindowBase::SaveRequest&) {
+            ++runs;
+            return QString();
+        };
+        window->deliverReport = [&](ReportDocument&, ListOutput) {
+            ++runs;
+            return ReportOutcome::done();
+        };
+        if (!radio.isEmpty())
+            choose(*window, radio.toLatin1().constData());
+        for (DateField* field : window->findChildren<DateField*>())
+            field->setDate(QDate(2024, 1, 1));
+        auto* wrong = child<DateField>(*window, box.toLatin1().constData());
+        QVERIFY(wrong->isVisibleTo(window.get()));
+        wrong->lineEdit()->setText(QStringLiteral("31/02/2024"));
+        child<QPushButton>(*window, "btnStart")->click();
+        QCOMPARE(data.prompter.lastText(),
+                 QStringLiteral("Date entry error\n\"31/02/2024\" is not a date"));
+        QCOMPARE(data.prompter.beeps, 1);
+        QCOMPARE(runs, 0);
+        QVERIFY(window->resultText().isEmpty());
+        QVERIFY(child<QPushButton>(*window, "btnStart")->isEnabled());
+        window->reject();
     }
 
     void shiftReportListsEveryShiftedEar() {

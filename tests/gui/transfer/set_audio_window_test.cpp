@@ -6,6 +6,7 @@
 #include "core/data/data_module.h"
 #include "gui/app/main_window.h"
 #include "gui/app/window_registry.h"
+#include "gui/data/date_field.h"
 #include "gui/transfer/set_audio_window.h"
 #include "gui/transfer/transfer_windows.h"
 #include "tests/support/test_support.h"
@@ -82,7 +83,7 @@ class SetAudioWindow : public QObject {
         click(window, "BtnAdd");
         child<QLineEdit>(window, "edtMake")->setText(make);
         child<QLineEdit>(window, "edtSerial")->setText(serial);
-        child<QDateEdit>(window, "edtCalDate")->setDate(calibrated);
+        child<DateField>(window, "edtCalDate")->setDate(calibrated);
         click(window, "BtnSaveMake");
     }
     static void selectRow(TFrmSetAudio& window, int row) {
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(child<QLabel>(window, "lblTagIcon")->pixmap().isNull());
         child<QLineEdit>(window, "edtMake")->setText(QStringLiteral("Madsen"));
         child<QLineEdit>(window, "edtSerial")->setText(QStringLiteral("X123"));
-        child<QDateEdit>(window, "edtCalDate")->setDate(QDate(2026, 1, 2));
+        child<DateField>(window, "edtCalDate")->setDate(QDate(2026, 1, 2));
         click(window, "BtnSaveMake");
         QVERIFY(!child<QGroupBox>(window, "pnlEdit")->isVisible());
         QCOMPARE(make.recordCount(), 1u);
@@ -282,7 +283,7 @@ private slots:
         click(window, "BtnEdit");
         QCOMPARE(child<QLineEdit>(window, "edtSerial")->text(), QStringLiteral("X123"));
         child<QLineEdit>(window, "edtSerial")->setText(QStringLiteral("X999"));
-        child<QDateEdit>(window, "edtCalDate")->setDate(QDate(2026, 3, 4));
+        child<DateField>(window, "edtCalDate")->setDate(QDate(2026, 3, 4));
         tags->setCurrentIndex(3);
         QVERIFY(!child<QLabel>(window, "lblTagIcon")->pixmap().isNull());
         click(window, "BtnSaveMake");
