@@ -281,7 +281,9 @@ private slots:
         QTest::mouseClick(f.backup, Qt::LeftButton);
         QVERIFY(f.start->isEnabled());
         QVERIFY(f.backupTick->isVisible());
-        QVERIFY(QFile::exists(backups() + QStringLiteral("/backup.zip")));
+        // Beside the practice's own archive, never over it.
+        QVERIFY(QFile::exists(CheckBackupFolder(backups()) + QStringLiteral("/backup.zip")));
+        QVERIFY(!QFile::exists(backups() + QStringLiteral("/backup.zip")));
         QVERIFY(f.totalLabel->text().endsWith(QStringLiteral(" Files backed-up")));
 
         QTest::mouseClick(f.start, Qt::LeftButton);
