@@ -313,6 +313,34 @@ private slots:
         QCOMPARE(dm->TableClient.activeTag(), QStringLiteral("NAME"));
     }
 
+    // A mass of orphans looks like damage: a second question, and a backup beside the regular
+    // archive, before any row is marked.
+    void integrityAsksBeforeMarkingAMass() {
+        settings.DebugMode = true; // Start usable at once
+        for (int i = 0; i < 20; ++i)
+            addOrphanTest();
+        TFrmIntegrity window(settings, *dm, prompter);
+        window.show();
+        prompter.clear();
+        prompter.answer(PromptButton::No);
+        QTest::mouseClick(window.form().start, Qt::LeftButton);
+        QVERIFY(prompter.texts().first().startsWith(QStringLiteral("The data looks damaged")));
+        QVERIFY(prompter.texts().last().contains(QStringLiteral("Nothing was marked")));
+        QVERIFY(!window.form().purge->isEnabled());
+        QCOMPARE(window.counts().testErrors, 20);
+        QVERIFY(!QFile::exists(CheckBackupFolder(backups()) + QStringLiteral("/backup.zip")));
+
+        prompter.clear();
+        prompter.answer(PromptButton::Yes);
+        QTest::mouseClick(window.form().start, Qt::LeftButton);
+        QVERIFY(QFile::exists(CheckBackupFolder(backups()) + QStringLiteral("/backup.zip")));
+        QVERIFY(window.form().purge->isEnabled());
+        QCOMPARE(window.counts().testErrors, 20);
+        dm->TableTest.setActiveTag(QStringLiteral("ID"));
+        QVERIFY(dm->TableTest.seek(QStringLiteral("ZZZ99999")));
+        QVERIFY(dm->TableTest.isDeleted());
+    }
+
     void integrityCountsLockErrorsAndShowsNoErrors() {
         settings.DebugMode = true; // Start usable at once
         {
