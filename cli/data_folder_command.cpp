@@ -44,6 +44,16 @@ private:
     QString step_, file_, status_;
 };
 
+// What a crash cut off in the folder is put right before a table is created or opened. False
+// while a cut-off restore waits for other workstations.
+bool recoverFirst(const Invocation& inv, const QString& folder) {
+    bool blocked = false;
+    const QString recovered = zentora::RecoverDataFolder(folder, &blocked);
+    if (!recovered.isEmpty())
+        inv.err << "zentoractl: " << recovered.toStdString() << '\n';
+    return !blocked;
+}
+
 } // namespace
 
 int runInit(const Invocation& inv) {
@@ -54,6 +64,8 @@ int runInit(const Invocation& inv) {
         inv.err << "zentoractl: cannot create " << folder.toStdString() << '\n';
         return 1;
     }
+    if (!recoverFirst(inv, folder))
+        return 1;
     try {
         const QStringList created = zentora::CreateDataTables(folder);
         zentora::Settings s;
@@ -122,11 +134,7 @@ int runReindex(const Invocation& inv) {
         inv.err << "zentoractl: no such folder " << folder.toStdString() << '\n';
         return 1;
     }
-    bool blocked = false;
-    const QString recovered = zentora::RecoverDataFolder(folder, &blocked);
-    if (!recovered.isEmpty())
-        inv.err << "zentoractl: " << recovered.toStdString() << '\n';
-    if (blocked)
+    if (!recoverFirst(inv, folder))
         return 1;
     QSet<QString> codes;
     for (const auto& entry : zentora::LoadIndexVar())

@@ -551,3 +551,22 @@ TEST(ShiftStore, APassKilledAtEveryStepLeavesTheOldResultsOrTheNew) {
     EXPECT_TRUE(finished);
     EXPECT_GT(step, 5);
 }
+
+// What an install of an older version could leave when cut off: the new table, which does not
+// announce an index, beside the old index file. Any open of the results puts it right.
+TEST(ShiftStore, AResultTableBesideAStaleIndexIsRepairedOnOpen) {
+    Register r;
+    ASSERT_TRUE(r.saveTest(kFirst, 10).isDone());
+    ASSERT_TRUE(r.saveTest(kSecond, 25).isDone());
+    r.dm.mCloseDbf();
+    {
+        QFile table(r.folder() + QStringLiteral("/Z_SHIFT.DBF"));
+        ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+        table.seek(28);
+        table.write(QByteArray(1, '\0'));
+    }
+    ShiftQuery all;
+    all.shiftsOnly = false;
+    EXPECT_EQ(ReadShifts(r.folder(), all).size(), 1u); // the second test against the first
+    EXPECT_EQ(shiftRows(r.folder()), 1u);
+}

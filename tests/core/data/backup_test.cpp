@@ -1,4 +1,5 @@
 #include "core/data/backup.h"
+#include "core/data/data_folder.h"
 #include "core/data/data_module.h"
 #include "core/data/demo_data.h"
 #include "core/data/exclusive_use.h"
@@ -781,4 +782,39 @@ TEST_F(BackupRestore, TheCheckBackupKeepsTheRegularArchive) {
     auto now = snapshot(backups());
     EXPECT_EQ(now.erase(QStringLiteral("before-check/backup.zip")), 1u);
     EXPECT_EQ(now, regular);
+}
+
+// A restore cut off while another workstation still has a table open: nothing can be undone yet,
+// and the start-up says so and opens nothing; once the tables are free the next run undoes it.
+TEST_F(BackupRestore, RecoveryWaitsForTheTablesAndSaysSo) {
+    ASSERT_TRUE(backup().outcome.isDone());
+    writeFile(data() + QStringLiteral("/MERGE.CFG"), "changed after the backup");
+    const auto before = snapshot(data());
+    const pid_t child = fork();
+    if (child == 0) {
+        struct Killer : ArchiveObserver {
+            void fileMoved(const QString&) override { ::kill(::getpid(), SIGKILL); }
+        } killer;
+        ScriptedPrompter quiet;
+        RestoreDataFolder({data(), backups(), {}, {}}, quiet, killer);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(RestoreInterrupted(data()));
+    {
+        testsupport::ForeignLock other(data(), TableId::Group, 1);
+        ASSERT_TRUE(other.locked());
+        bool blocked = false;
+        const QString message = RecoverDataFolder(data(), &blocked);
+        EXPECT_TRUE(blocked);
+        EXPECT_TRUE(message.contains(QStringLiteral("another workstation has the tables open")))
+            << message.toStdString();
+        EXPECT_TRUE(RestoreInterrupted(data()));
+    }
+    bool blocked = true;
+    EXPECT_TRUE(RecoverDataFolder(data(), &blocked).contains(QStringLiteral("undone")));
+    EXPECT_FALSE(blocked);
+    EXPECT_EQ(snapshot(data()), before);
 }

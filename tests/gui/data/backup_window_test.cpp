@@ -281,7 +281,9 @@ private slots:
         QTest::mouseClick(f.backup, Qt::LeftButton);
         QVERIFY(f.start->isEnabled());
         QVERIFY(f.backupTick->isVisible());
-        QVERIFY(QFile::exists(backups() + QStringLiteral("/backup.zip")));
+        // Beside the practice's own archive, never over it.
+        QVERIFY(QFile::exists(CheckBackupFolder(backups()) + QStringLiteral("/backup.zip")));
+        QVERIFY(!QFile::exists(backups() + QStringLiteral("/backup.zip")));
         QVERIFY(f.totalLabel->text().endsWith(QStringLiteral(" Files backed-up")));
 
         QTest::mouseClick(f.start, Qt::LeftButton);
@@ -309,6 +311,34 @@ private slots:
         QVERIFY(!dm->TableTest.seek(QStringLiteral("ZZZ99999")));
         window.accept();
         QCOMPARE(dm->TableClient.activeTag(), QStringLiteral("NAME"));
+    }
+
+    // A mass of orphans looks like damage: a second question, and a backup beside the regular
+    // archive, before any row is marked.
+    void integrityAsksBeforeMarkingAMass() {
+        settings.DebugMode = true; // Start usable at once
+        for (int i = 0; i < 20; ++i)
+            addOrphanTest();
+        TFrmIntegrity window(settings, *dm, prompter);
+        window.show();
+        prompter.clear();
+        prompter.answer(PromptButton::No);
+        QTest::mouseClick(window.form().start, Qt::LeftButton);
+        QVERIFY(prompter.texts().first().startsWith(QStringLiteral("The data looks damaged")));
+        QVERIFY(prompter.texts().last().contains(QStringLiteral("Nothing was marked")));
+        QVERIFY(!window.form().purge->isEnabled());
+        QCOMPARE(window.counts().testErrors, 20);
+        QVERIFY(!QFile::exists(CheckBackupFolder(backups()) + QStringLiteral("/backup.zip")));
+
+        prompter.clear();
+        prompter.answer(PromptButton::Yes);
+        QTest::mouseClick(window.form().start, Qt::LeftButton);
+        QVERIFY(QFile::exists(CheckBackupFolder(backups()) + QStringLiteral("/backup.zip")));
+        QVERIFY(window.form().purge->isEnabled());
+        QCOMPARE(window.counts().testErrors, 20);
+        dm->TableTest.setActiveTag(QStringLiteral("ID"));
+        QVERIFY(dm->TableTest.seek(QStringLiteral("ZZZ99999")));
+        QVERIFY(dm->TableTest.isDeleted());
     }
 
     void integrityCountsLockErrorsAndShowsNoErrors() {
