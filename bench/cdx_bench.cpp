@@ -187,8 +187,9 @@ Data& data() {
     return d;
 }
 
-// Closing the table syncs the new index file to the disk; SQLite runs without syncing
-// (synchronous=OFF), so that is left out of the timing. Argument: 1 = cold.
+// The build puts the new index file on the disk (one fsync) before it takes its place; SQLite
+// syncs its database once at the end of the build as well (synchronous=FULL for it), so both
+// sides pay one sync. Closing the table is left out of the timing. Argument: 1 = cold.
 void BM_CdxBuildFourTags(benchmark::State& state) {
     Data& d = data();
     for (auto _ : state) {
@@ -216,10 +217,14 @@ void BM_SqliteBuildFourIndexes(benchmark::State& state) {
                "DROP INDEX IF EXISTS i_abnormal; DROP INDEX IF EXISTS i_group;");
         if (state.range(0) == 1)
             d.dropCaches();
+        d.exec("PRAGMA synchronous=FULL");
         state.ResumeTiming();
-        d.exec("CREATE INDEX i_id ON z_test(id, datetest); CREATE INDEX i_date ON "
+        d.exec("BEGIN; CREATE INDEX i_id ON z_test(id, datetest); CREATE INDEX i_date ON "
                "z_test(datetest); CREATE INDEX i_abnormal ON z_test(abnormal); CREATE INDEX "
-               "i_group ON z_test(upper(grp));");
+               "i_group ON z_test(upper(grp)); COMMIT;");
+        state.PauseTiming();
+        d.exec("PRAGMA synchronous=OFF");
+        state.ResumeTiming();
     }
     state.counters["rows"] = kRows;
 }
@@ -262,17 +267,30 @@ sqlite3_stmt* prepare(Data& d, const char* sql) {
     return q;
 }
 
+// Arguments as for the index: 0 = autocommit, each statement taking and dropping the file
+// lock (our shared open), 1 = locking_mode=EXCLUSIVE, the lock kept (our exclusive open); then
+// 1 = cold.
 void BM_SqliteSeekExact(benchmark::State& state) {
     Data& d = data();
+    const bool exclusive = state.range(0) == 1;
+    const bool cold = state.range(1) == 1;
     const char* sql = "SELECT * FROM z_test WHERE id=? AND datetest=? LIMIT 1";
-    sqlite3_stmt* q = prepare(d, sql);
+    auto reopen = [&](sqlite3_stmt*& q, bool dropCaches) {
+        if (q)
+            sqlite3_finalize(q);
+        if (dropCaches)
+            d.dropCaches();
+        d.exec(exclusive ? "PRAGMA locking_mode=EXCLUSIVE" : "PRAGMA locking_mode=NORMAL");
+        q = prepare(d, sql);
+    };
+    sqlite3_stmt* q = nullptr;
+    // A fresh connection: the mode holds from its first read.
+    reopen(q, true);
     std::size_t found = 0;
     for (auto _ : state) {
-        if (state.range(0) == 1) {
+        if (cold) {
             state.PauseTiming();
-            sqlite3_finalize(q);
-            d.dropCaches();
-            q = prepare(d, sql);
+            reopen(q, true);
             state.ResumeTiming();
         }
         for (const auto& key : d.seekKeys) {
@@ -283,6 +301,8 @@ void BM_SqliteSeekExact(benchmark::State& state) {
         }
     }
     sqlite3_finalize(q);
+    d.exec("PRAGMA locking_mode=NORMAL");
+    d.dropCaches(); // gives up an exclusive lock for the benchmarks after
     if (found != d.seekKeys.size() * state.iterations())
         state.SkipWithError("a seek missed");
     state.counters["seeks"] = static_cast<double>(d.seekKeys.size());
@@ -353,7 +373,13 @@ BENCHMARK(BM_CdxSeekExact)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
-BENCHMARK(BM_SqliteSeekExact)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SqliteSeekExact)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 BENCHMARK(BM_CdxScanInTagOrder)
     ->Args({0, 0})
     ->Args({1, 0})

@@ -21,8 +21,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace zentora;
 
@@ -30,6 +33,22 @@ namespace {
 
 QString folder() {
     return benchsupport::benchFolder();
+}
+
+// The CSV files both sides write, in a folder of this run's own, removed at the end.
+struct WorkFolder {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("zentora-list-bench-" + std::to_string(::getpid()));
+    WorkFolder() { std::filesystem::create_directories(dir); }
+    ~WorkFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+};
+
+std::string workFile(const char* name) {
+    static WorkFolder folder;
+    return (folder.dir / name).string();
 }
 
 QString sqlitePath() {
@@ -284,14 +303,14 @@ bool sameRows(const char* ours, const char* theirs) {
     }
 }
 
-void runSqlite(benchmark::State& state, const std::string& sql, const char* out, Side side,
-               const char* ours) {
+void runSqlite(benchmark::State& state, const std::string& sql, const std::string& out, Side side,
+               const std::string& ours) {
     ensureSqlite();
-    const std::string script = std::string(out) + ".sql";
+    const std::string script = out + ".sql";
     FILE* f = std::fopen(script.c_str(), "wb");
     std::fputs((".output /dev/null\nPRAGMA cache_size=-2000000;\nPRAGMA mmap_size=4000000000;\n"
                 ".output " +
-                std::string(out) + "\n" + sql + ";\n")
+                out + "\n" + sql + ";\n")
                    .c_str(),
                f);
     std::fclose(f);
@@ -307,11 +326,11 @@ void runSqlite(benchmark::State& state, const std::string& sql, const char* out,
     const double theirs = clock.secondsPer(state.iterations());
     if (oursSeconds[side] > 0 && theirs > 0)
         state.counters["ratio"] = oursSeconds[side] / theirs;
-    state.counters["same_rows"] = sameRows(ours, out) ? 1 : 0;
+    state.counters["same_rows"] = sameRows(ours.c_str(), out.c_str()) ? 1 : 0;
 }
 
-long lines(const char* path) {
-    FILE* f = std::fopen(path, "rb");
+long lines(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
     long n = 0;
     for (int c; f && (c = getc_unlocked(f)) != EOF;)
         n += c == '\n';
@@ -333,7 +352,7 @@ void BM_ClientSelectionLastTest_Zentora(benchmark::State& state) {
     for (auto _ : state) {
         clock.start();
         const auto outcome = WriteClientExport(dm, selection, benchSettings(),
-                                               QStringLiteral("/tmp/list_bench_clients.csv"));
+                                               QString::fromStdString(workFile("clients.csv")));
         clock.stop();
         if (!outcome.ok())
             state.SkipWithError(qPrintable(outcome.message));
@@ -344,9 +363,9 @@ void BM_ClientSelectionLastTest_Zentora(benchmark::State& state) {
 }
 
 void BM_ClientSelectionLastTest_Sqlite(benchmark::State& state) {
-    runSqlite(state, clientExportSql(), "/tmp/list_bench_clients_sqlite.csv", ClientSide,
-              "/tmp/list_bench_clients.csv");
-    state.counters["rows"] = double(lines("/tmp/list_bench_clients_sqlite.csv") - 1);
+    runSqlite(state, clientExportSql(), workFile("clients_sqlite.csv"), ClientSide,
+              workFile("clients.csv"));
+    state.counters["rows"] = double(lines(workFile("clients_sqlite.csv")) - 1);
 }
 
 void BM_TestExport_Zentora(benchmark::State& state) {
@@ -357,7 +376,7 @@ void BM_TestExport_Zentora(benchmark::State& state) {
     for (auto _ : state) {
         clock.start();
         const auto outcome = WriteTestExport(dm, selection, benchSettings(),
-                                             QStringLiteral("/tmp/list_bench_tests.csv"));
+                                             QString::fromStdString(workFile("tests.csv")));
         clock.stop();
         if (!outcome.ok())
             state.SkipWithError(qPrintable(outcome.message));
@@ -368,9 +387,9 @@ void BM_TestExport_Zentora(benchmark::State& state) {
 }
 
 void BM_TestExport_Sqlite(benchmark::State& state) {
-    runSqlite(state, testExportSql(), "/tmp/list_bench_tests_sqlite.csv", TestSide,
-              "/tmp/list_bench_tests.csv");
-    state.counters["rows"] = double(lines("/tmp/list_bench_tests_sqlite.csv") - 1);
+    runSqlite(state, testExportSql(), workFile("tests_sqlite.csv"), TestSide,
+              workFile("tests.csv"));
+    state.counters["rows"] = double(lines(workFile("tests_sqlite.csv")) - 1);
 }
 
 } // namespace

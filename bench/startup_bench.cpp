@@ -5,6 +5,7 @@
 #include "core/app/prompter.h"
 #include "core/app/settings.h"
 #include "core/app/startup.h"
+#include "core/data/data_folder.h"
 #include "core/data/data_module.h"
 #include "core/data/reindex.h"
 #include "core/data/table_model.h"
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -39,12 +41,21 @@ void BM_StartupToMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// The start-up index check alone (every index file opened and its tags listed).
+// The start-up index check alone (every index file opened, its tags listed, its change stamp
+// and record count compared with the table's).
 void BM_CheckIndex(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(zentora::TablesNeedingIndexes(benchFolder()));
 }
 BENCHMARK(BM_CheckIndex)->Unit(benchmark::kMillisecond);
+
+// Every index tree walked, as the start-up did before and as it now does on a thread of its
+// own after the window shows.
+void BM_IndexTreeWalk(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(zentora::DamagedIndexTrees(benchFolder()));
+}
+BENCHMARK(BM_IndexTreeWalk)->Unit(benchmark::kMillisecond);
 
 // Opening every table as the data module does.
 void BM_OpenAllTables(benchmark::State& state) {
@@ -64,7 +75,10 @@ void BM_OpenAllTables(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAllTables)->Unit(benchmark::kMillisecond);
 
-// A client grid's first screen: the first chunk of rows in name order, every cell read.
+// A client grid's first screen: the first rows in name order that a window shows, every cell
+// read. The model counts every row on the index; only the shown ones are read.
+constexpr int kScreenRows = 40;
+
 void BM_ClientGridFirstScreen(benchmark::State& state) {
     zentora::ScriptedPrompter prompter;
     zentora::Settings settings;
@@ -78,7 +92,8 @@ void BM_ClientGridFirstScreen(benchmark::State& state) {
     for (auto _ : state) {
         zentora::TableModel model(dm.TableClient, columns);
         model.fetchMore({});
-        for (int r = 0; r < model.rowCount(); ++r)
+        const int rows = std::min(model.rowCount(), kScreenRows);
+        for (int r = 0; r < rows; ++r)
             for (int c = 0; c < model.columnCount(); ++c)
                 benchmark::DoNotOptimize(model.data(model.index(r, c)));
     }

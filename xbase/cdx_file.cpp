@@ -276,13 +276,11 @@ std::uint32_t CdxFile::changeCounter() const {
     return impl_->counter;
 }
 
-void CdxFile::raiseChangeCounter(std::uint32_t floor) {
+void CdxFile::setChangeCounter(std::uint32_t value) {
     Guard g(*impl_, true);
-    if (impl_->counter >= floor)
-        return;
-    impl_->counter = floor;
+    impl_->counter = value;
     unsigned char b[4];
-    cdx::put32(b, floor);
+    cdx::put32(b, value);
     impl_->file.writeAt(8, b, 4);
     ++impl_->generation;
 }

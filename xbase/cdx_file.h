@@ -239,8 +239,9 @@ public:
 
     // Bumped by every change this or another process makes.
     std::uint32_t changeCounter() const;
-    // Raises the counter to at least `floor`: a rebuilt file carries on its table's count.
-    void raiseChangeCounter(std::uint32_t floor);
+    // Sets the counter of a file nobody else has open yet: a rebuilt index carries on the
+    // count its table was last written with.
+    void setChangeCounter(std::uint32_t value);
     // Writes cached changes through to the disk.
     void flush();
 

@@ -63,6 +63,27 @@ double parseNumber(std::string_view s) {
 }
 
 std::string formatNumber(double v, const FieldDef& f) {
+    // Whole numbers in fields without decimals, the common case, without printf.
+    if (f.decimals == 0 && v == std::trunc(v) && std::fabs(v) < 1e15) {
+        long long n = static_cast<long long>(v);
+        const bool negative = n < 0;
+        unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(n)
+                                                : static_cast<unsigned long long>(n);
+        char digits[24];
+        std::size_t count = 0;
+        do {
+            digits[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative)
+            digits[count++] = '-';
+        if (count <= f.length) {
+            std::string out(f.length - count, ' ');
+            while (count > 0)
+                out += digits[--count];
+            return out;
+        }
+    }
     char buf[64];
     int n = std::snprintf(buf, sizeof buf, "%*.*f", static_cast<int>(f.length),
                           static_cast<int>(f.decimals), v);

@@ -528,9 +528,10 @@ void TableIndex::writeWholeFile(const std::vector<TagDefinition>& defs,
     try {
         file_ = CdxFile::create(building, mode);
         buildTags(defs, progress);
-        // Never behind the count the table was last written with: a lower one would pass for
-        // an older copy of the index.
-        file_->raiseChangeCounter(table_.readIndexStamp().counter + 1);
+        // The count the table was last written with: a lower one would pass for an older copy
+        // of the index, and the table's header stays as it was.
+        if (const std::uint32_t stamped = table_.readIndexStamp().counter; stamped != 0)
+            file_->setChangeCounter(stamped);
         file_->flush();
         bindings_.clear();
         file_.reset();
@@ -780,11 +781,9 @@ CdxTag& TableIndex::createTag(const TagDefinition& def, const CdxProgress& progr
             setActiveTag(def.name);
         throw;
     }
+    // No new stamp: the index is now ahead of the table's, which a writer stopped between the
+    // two leaves as well, and the records are as they were.
     bindTags();
-    {
-        CdxFile::UpdateLock lock(*file_);
-        stamp();
-    }
     if (wasActive)
         setActiveTag(def.name);
     return *tag;

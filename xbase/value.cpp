@@ -54,9 +54,20 @@ std::string dtosFromJulian(std::int32_t julian) {
         return std::string(8, ' ');
     int y, m, d;
     ymdFromJulian(julian, y, m, d);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-    return buf;
+    if (y < 0 || y > 9999) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
+        return buf;
+    }
+    // Millions of rows are stamped in a pass: digits by hand rather than through printf.
+    std::string s(8, '0');
+    for (int i = 3; i >= 0; --i, y /= 10)
+        s[std::size_t(i)] = static_cast<char>('0' + y % 10);
+    s[4] = static_cast<char>('0' + m / 10);
+    s[5] = static_cast<char>('0' + m % 10);
+    s[6] = static_cast<char>('0' + d / 10);
+    s[7] = static_cast<char>('0' + d % 10);
+    return s;
 }
 
 } // namespace xbase

@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -240,33 +241,94 @@ struct TestRowFacts {
     QDate date;
 };
 
-// The client's test rows as the pass reads them, sequence numbers counted on the way.
+std::string_view trimmedBytes(std::string_view bytes) {
+    while (!bytes.empty() && bytes.back() == ' ')
+        bytes.remove_suffix(1);
+    while (!bytes.empty() && bytes.front() == ' ')
+        bytes.remove_prefix(1);
+    return bytes;
+}
+
+// YYYYMMDD as stored; null when blank or not a date.
+QDate dateOfBytes(std::string_view bytes) {
+    if (bytes.size() != 8)
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int widths[3] = {4, 2, 2};
+    std::size_t at = 0;
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < widths[p]; ++i, ++at) {
+            const char c = bytes[at];
+            if (c < '0' || c > '9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - '0');
+        }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+// The client's test rows as the pass reads them, sequence numbers counted on the way: the
+// stored bytes of the few fields it needs, without a lookup by name per value.
 class TestWalker {
 public:
-    explicit TestWalker(DataTable& tests) : tests_(tests) {}
+    explicit TestWalker(DataTable& tests)
+        : tests_(tests), id_(tests.storedField(tf::ID)), date_(tests.storedField(tf::DATETEST)),
+          freeField_(tests.storedField(tf::FREEF)), age_(tests.storedField(tf::AGE)),
+          air_(tests.storedField(tf::AIR)) {}
 
     // Reads the current row; false at the end.
     bool read(ShiftTestInput& test, QString& id, bool& deleted) {
         if (tests_.eof())
             return false;
-        id = trimmedRight(tests_.text(tf::ID));
-        const QDate date = tests_.date(tf::DATETEST);
-        sequence_ = (id == lastId_ && date == lastDate_) ? sequence_ + 1 : 1;
-        lastId_ = id;
+        const std::string_view idBytes = tests_.storedBytes(id_);
+        if (idBytes != lastIdBytes_) {
+            lastIdBytes_.assign(idBytes);
+            lastId_ = trimmedRight(fromWindows1252(lastIdBytes_));
+            lastDate_ = {};
+            sequence_ = 0;
+        }
+        id = lastId_;
+        const QDate date = dateOfBytes(tests_.storedBytes(date_));
+        sequence_ = date == lastDate_ && sequence_ > 0 ? sequence_ + 1 : 1;
         lastDate_ = date;
         deleted = tests_.isDeleted();
         test.key = {id, date, sequence_};
-        test.freeField = tests_.text(tf::FREEF).trimmed() == u"F";
-        test.age = tests_.text(tf::AGE).trimmed().toInt();
-        test.air = AirLevelsOfField(tests_.text(tf::AIR));
+        test.freeField = trimmedBytes(tests_.storedBytes(freeField_)) == "F";
+        const std::string_view age = trimmedBytes(tests_.storedBytes(age_));
+        const auto parsed = std::from_chars(age.data(), age.data() + age.size(), test.age);
+        if (parsed.ec != std::errc() || parsed.ptr != age.data() + age.size())
+            test.age = 0;
+        const std::string_view air = tests_.storedBytes(air_);
+        test.air = AirLevelsOfField(QString::fromLatin1(air.data(), qsizetype(air.size())));
         return true;
     }
 
 private:
     DataTable& tests_;
+    StoredField id_, date_, freeField_, age_, air_;
+    std::string lastIdBytes_;
     QString lastId_;
     QDate lastDate_;
     int sequence_ = 0;
+};
+
+// A long walk holds the index's read lock over runs of rows rather than taking it per row,
+// letting writers in between runs.
+class ChunkedReadHold {
+public:
+    explicit ChunkedReadHold(const DataTable& table) : table_(table) {}
+    void step() {
+        if (rows_++ % kRowsPerHold == 0) {
+            hold_.reset();
+            hold_ = table_.holdIndexRead();
+        }
+    }
+    void release() { hold_.reset(); }
+
+private:
+    static constexpr int kRowsPerHold = 2000;
+    const DataTable& table_;
+    std::shared_ptr<void> hold_;
+    qint64 rows_ = 0;
 };
 
 using ChosenReferences = std::array<std::optional<TestKey>, 2>;
@@ -954,7 +1016,9 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
     ShiftTestInput test;
     QString id;
     bool deleted = false;
-    for (tests.first(); walker.read(test, id, deleted); tests.next()) {
+    ChunkedReadHold hold(tests);
+    hold.step();
+    for (tests.first(); walker.read(test, id, deleted); hold.step(), tests.next()) {
         if (id != client.clientId) {
             finishClient();
             client = ShiftClientInput{};
@@ -967,6 +1031,7 @@ ShiftPassSummary EvaluateAllShifts(const QString& folder, const QDate& today,
         if (progress && ++done % 10000 == 0)
             progress(done, total);
     }
+    hold.release();
     finishClient();
     if (fresh)
         fresh->install();
@@ -1043,7 +1108,9 @@ CoverageWalk walkCoverage(const QString& folder, const DataProgress& progress) {
     ShiftTestInput test;
     QString id;
     bool deleted = false;
-    for (tests.first(); walker.read(test, id, deleted); tests.next()) {
+    ChunkedReadHold hold(tests);
+    hold.step();
+    for (tests.first(); walker.read(test, id, deleted); hold.step(), tests.next()) {
         if (id != client.clientId) {
             finishClient();
             client = ShiftClientInput{};

@@ -95,10 +95,17 @@ struct Folder {
 
 TEST(ShiftsCommand, ListsTheShiftsOfTheRegister) {
     Folder folder;
+    // Tests stored without the save action have no results: they are evaluated first, and
+    // the command says so.
     const CommandRun before = shifts({folder.path});
     ASSERT_EQ(before.exitCode, 0) << before.errors.toStdString();
-    EXPECT_TRUE(before.json()[QStringLiteral("rows")].toArray().isEmpty())
-        << "tests stored without the save action have no results yet";
+    EXPECT_EQ(before.json()[QStringLiteral("rows")].toArray().size(), 2);
+    EXPECT_TRUE(before.errors.contains(
+        QStringLiteral("evaluated 2 tests of 2 clients that had no current results")))
+        << before.errors.toStdString();
+    const CommandRun again = shifts({folder.path});
+    ASSERT_EQ(again.exitCode, 0);
+    EXPECT_TRUE(again.errors.isEmpty()) << again.errors.toStdString();
 
     const CommandRun run = shifts({folder.path, QStringLiteral("--evaluate")});
     ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();

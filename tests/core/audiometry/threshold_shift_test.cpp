@@ -343,8 +343,8 @@ TEST(ThresholdShift, SignedDbText) {
 // The texts are made in a fixed buffer: signs, tenths and fractions of a kHz as reports show them.
 TEST(ThresholdShift, TextsMadeInABuffer) {
     const std::pair<double, const char*> db[] = {
-        {12, "+12"}, {-5, "-5"}, {11.66, "+11.7"}, {-2.5, "-2.5"}, {0, "0"}, {-0.04, "0"},
-        {0.05, "+0.1"}, {99.96, "+100"},
+        {12, "+12"}, {-5, "-5"},   {11.66, "+11.7"}, {-2.5, "-2.5"},
+        {0, "0"},    {-0.04, "0"}, {0.05, "+0.1"},   {99.96, "+100"},
     };
     for (const auto& [value, text] : db)
         EXPECT_EQ(SignedDbText(value), QString::fromLatin1(text)) << value;

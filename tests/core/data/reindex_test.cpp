@@ -1,3 +1,4 @@
+#include "core/data/data_folder.h"
 #include "core/data/reindex.h"
 
 #include "tests/core/data/data_fixture.h"
@@ -124,7 +125,13 @@ TEST_F(Reindex, BrokenLeafChainStopsTheWalkAndIsRebuiltLikeAMissingIndex) {
     EXPECT_THROW(dm.TableClient.edit(), DataError);
     dm.mCloseDbf();
 
-    EXPECT_EQ(TablesNeedingIndexes(folder()), QStringList{QStringLiteral("CL")});
+    // The start-up check looks only at what costs the same on any size of table; the tree
+    // walk that runs after the window shows finds the broken chain.
+    EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
+    const QStringList walked = DamagedIndexTrees(folder());
+    ASSERT_EQ(walked.size(), 1);
+    EXPECT_TRUE(walked.front().contains(QStringLiteral("Z_CLIENT.CDX"), Qt::CaseInsensitive))
+        << walked.front().toStdString();
     EXPECT_EQ(run({QStringLiteral("CL")}), Reindexer::Outcome::Completed);
     EXPECT_TRUE(TablesNeedingIndexes(folder()).isEmpty());
     EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*.packnew")}), QStringList{});
