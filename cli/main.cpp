@@ -21,6 +21,11 @@ const std::vector<CommandGroup>& commandGroups() {
          "dbf info|dump|create|append|set|delete|pack|eval|tags|index|reindex|seek|check FILE ...",
          runDbf},
         {"import-audiogram", "import-audiogram FILE", runImportAudiogram},
+        {"audiogram-xml",
+         "audiogram-xml import DIR FILE [--patient N] [--new-client | --client ID] | "
+         "audiogram-xml export DIR --out FILE [--client ID | --test RECNO] [--from DATE] "
+         "[--to DATE] [--version 500|502]",
+         runAudiogramXml},
         {"draw-audiogram",
          "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "
          "[--scale N] < TEST.json",
