@@ -1,5 +1,6 @@
 #include "core/audiometry/audiogram_import.h"
 #include "core/audiometry/xml_element_tree.h"
+#include "core/exchange/audiogram_xml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -243,6 +244,36 @@ void importMedrxDataLine(const QString& line, MedrxSection section, Writer& writ
     writer.write(targetOfSection(section), kFrequencyHz[position], level, false);
 }
 
+bool isMeasurementStandard(const XmlElementTree& tree) {
+    const QString& root = tree.at(tree.root()).name;
+    return root == u"HIMSAAudiometricStandard" || root == u"Patients" ||
+           root == u"NOAH_Patients_Export";
+}
+
+// The first audiogram of the file; what else it holds is said in the message.
+void importStandard(const QByteArray& data, ThresholdSet& imported, AudiogramImportResult& result) {
+    const AudiogramXmlRead read = ReadAudiogramXml(data);
+    result.ok = read.ok;
+    result.message = read.message;
+    if (!read.ok)
+        return;
+    QStringList notes = read.notes;
+    int audiograms = 0;
+    for (const ExchangeRecord& record : read.patients) {
+        for (const ExchangeTest& test : record.tests) {
+            if (audiograms++ == 0)
+                imported = test.thresholds;
+        }
+    }
+    if (audiograms > 1)
+        notes.prepend(
+            QStringLiteral("the file holds %1 audiograms: the first was imported").arg(audiograms));
+    for (Conduction conduction : {Conduction::Air, Conduction::Bone})
+        for (const QString& slot : imported.thresholds(conduction))
+            result.points += isNoResult(slot) ? 0 : 1;
+    result.message = notes.join(QStringLiteral("; "));
+}
+
 AudiogramImportResult finish(AudiogramImportResult result, const ThresholdSet& imported,
                              ThresholdSet& thresholds) {
     if (result.ok)
@@ -266,6 +297,8 @@ QString AudiogramFileLayoutName(AudiogramFileLayout layout) {
         return QStringLiteral("Affinity");
     case AudiogramFileLayout::Medrx:
         return QStringLiteral("Medrx");
+    case AudiogramFileLayout::MeasurementStandard:
+        return QStringLiteral("audiogram standard");
     case AudiogramFileLayout::Unknown:
         break;
     }
@@ -280,6 +313,11 @@ AudiogramImportResult ImportAudiogramXml(const QByteArray& data, ThresholdSet& t
     XmlElementTree tree;
     if (!tree.parse(withoutLeadingBlanks(data), result.message))
         return result;
+    if (isMeasurementStandard(tree)) {
+        result.layout = AudiogramFileLayout::MeasurementStandard;
+        importStandard(withoutLeadingBlanks(data), imported, result);
+        return finish(result, imported, thresholds);
+    }
     result.ok = true;
     if (tree.firstChild(tree.root(), u"Action") >= 0) {
         result.layout = AudiogramFileLayout::Aurical;

@@ -343,3 +343,25 @@ TEST(AudiogramImport, RealWorldNeighbourFormats) {
     }
     EXPECT_GE(seen, 3);
 }
+
+TEST(AudiogramImport, MeasurementStandardTakesTheFirstAudiogram) {
+    const QString dir = QStringLiteral(ZENTORA_SOURCE_DIR "/tests/core/exchange/fixtures/");
+    ThresholdSet set;
+    AudiogramImportResult result = ImportAudiogramFile(dir + "standalone_500.xml", set);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.layout, AudiogramFileLayout::MeasurementStandard);
+    EXPECT_EQ(result.points, 5);
+    EXPECT_EQ(set.airAt(Ear::Right, F4000), kNoResponse);
+    EXPECT_TRUE(set.isMasked(Conduction::Bone, Ear::Left, F2000));
+    EXPECT_TRUE(result.message.contains(qs("10000 Hz not kept")));
+
+    result = ImportAudiogramFile(dir + "patients_502.xml", set);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.points, 1);
+    EXPECT_EQ(set.airAt(Ear::Left, F1000), qs(" 25"));
+    EXPECT_TRUE(result.message.startsWith(qs("the file holds 3 audiograms: the first")));
+
+    result = ImportAudiogramXml("<Patients><Patient>", set);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(set, ThresholdSet());
+}
