@@ -56,28 +56,18 @@ Curve curveOfOutput(const QString& output) {
     return curve;
 }
 
-// The FREEF code of a transducer name; empty when the name says nothing known.
+// The FREEF code of a stimulus transducer: inserts, headphones, or other (an unknown
+// transducer included); E when the file names none.
 QString stimulusOfTransducer(const QString& transducer) {
     if (transducer.isEmpty())
-        return {};
-    if (containsWord(transducer, "Insert"))
-        return QStringLiteral("I");
-    if (containsWord(transducer, "Head") || containsWord(transducer, "Phone"))
         return QStringLiteral("E");
-    if (containsWord(transducer, "Speaker") || containsWord(transducer, "Free") ||
-        containsWord(transducer, "Sound"))
-        return QStringLiteral("F");
+    for (const char* insert : {"Insert", "ER-3", "ER3", "Eartone", "3A"})
+        if (containsWord(transducer, insert))
+            return QStringLiteral("I");
+    for (const char* headphone : {"TDH", "HDA", "DD45", "DD65", "Head", "Phone"})
+        if (containsWord(transducer, headphone))
+            return QStringLiteral("E");
     return QStringLiteral("O");
-}
-
-QString transducerOfStimulus(const QString& stimulus) {
-    if (stimulus == u"I")
-        return QStringLiteral("InsertPhone");
-    if (stimulus == u"F")
-        return QStringLiteral("Loudspeaker");
-    if (stimulus == u"O")
-        return QStringLiteral("Other");
-    return QStringLiteral("Headphone");
 }
 
 std::optional<double> readNumber(const QString& text) {
@@ -123,7 +113,12 @@ public:
     void read(int measurement, ExchangeTest& test) {
         QString stimulus;
         for (int audiogram : tree_.children(measurement, u"ToneThresholdAudiogram")) {
-            const QString output = textOfFirst(audiogram, u"StimulusSignalOutput");
+            const QString output = condition(audiogram, u"StimulusSignalOutput");
+            const QString signal = condition(audiogram, u"StimulusSignalType");
+            if (!signal.isEmpty() && signal != u"PureTone") {
+                note(QStringLiteral("%1 curve (%2) skipped: not pure tones").arg(output, signal));
+                continue;
+            }
             const Curve curve = curveOfOutput(output);
             if (curve.freeField) {
                 note(QStringLiteral("free-field curve (%1) skipped").arg(output));
@@ -134,8 +129,10 @@ public:
                 continue;
             }
             if (curve.conduction == Conduction::Air && stimulus.isEmpty()) {
-                stimulus = curve.insert ? QStringLiteral("I")
-                                        : stimulusOfTransducer(transducer(audiogram));
+                stimulus =
+                    curve.insert
+                        ? QStringLiteral("I")
+                        : stimulusOfTransducer(condition(audiogram, u"StimulusTransducerType"));
             }
             for (int point : tree_.children(audiogram, u"TonePoints"))
                 readPoint(point, curve, test.thresholds);
@@ -145,20 +142,9 @@ public:
     }
 
 private:
-    QString textOfFirst(int parent, QStringView name) const {
-        const int element = tree_.firstDescendant(parent, name);
-        return element < 0 ? QString() : tree_.at(element).text.trimmed();
-    }
-
-    QString transducer(int audiogram) const {
-        const int conditions = tree_.firstDescendant(audiogram, u"AudMeasurementConditions");
-        if (conditions < 0)
-            return {};
-        for (int i = conditions + 1; i < tree_.at(conditions).end; ++i) {
-            if (tree_.at(i).name.contains(u"Transducer"))
-                return tree_.at(i).text.trimmed();
-        }
-        return {};
+    QString condition(int audiogram, QStringView name) const {
+        const int conditions = tree_.firstChild(audiogram, u"AudMeasurementConditions");
+        return conditions < 0 ? QString() : tree_.childText(conditions, name);
     }
 
     void readPoint(int point, const Curve& curve, ThresholdSet& set) {
@@ -191,7 +177,7 @@ private:
         if (status == u"NoResponse") {
             text = kNoResponse;
         } else {
-            if (!status.isEmpty())
+            if (!status.isEmpty() && status != u"Normal")
                 note(QStringLiteral("%1 %2 Hz: status \"%3\" read as a threshold")
                          .arg(what)
                          .arg(hz)
@@ -361,18 +347,21 @@ void writeCurve(QXmlStreamWriter& xml, const ExchangeTest& test, Conduction cond
     QString output;
     if (freeField)
         output = QStringLiteral("FreeField");
+    else if (conduction == Conduction::Bone)
+        output = QStringLiteral("BoneConductor");
+    else if (test.stimulus == u"I")
+        output = QStringLiteral("InsertPhone");
     else
-        output =
-            QStringLiteral("%1Conductor%2")
-                .arg(conduction == Conduction::Air ? QStringLiteral("Air") : QStringLiteral("Bone"),
-                     ear == Ear::Left ? QStringLiteral("Left") : QStringLiteral("Right"));
+        output = QStringLiteral("AirConductor");
+    if (!freeField)
+        output += ear == Ear::Left ? QStringLiteral("Left") : QStringLiteral("Right");
     xml.writeStartElement(QStringLiteral("ToneThresholdAudiogram"));
     xml.writeStartElement(QStringLiteral("AudMeasurementConditions"));
-    xml.writeTextElement(QStringLiteral("StimulusSignalOutput"), output);
     xml.writeTextElement(QStringLiteral("StimulusSignalType"), QStringLiteral("PureTone"));
-    xml.writeTextElement(QStringLiteral("StimulusTransducerType"),
-                         conduction == Conduction::Bone ? QStringLiteral("BoneConductor")
-                                                        : transducerOfStimulus(test.stimulus));
+    xml.writeTextElement(QStringLiteral("StimulusSignalOutput"), output);
+    // Headphones are what a reader assumes without a transducer; "other" has no name of its own.
+    if (conduction == Conduction::Air && test.stimulus == u"O")
+        xml.writeTextElement(QStringLiteral("StimulusTransducerType"), QStringLiteral("Unknown"));
     xml.writeEndElement();
     const int noResponse =
         conduction == Conduction::Air ? options.airNoResponseLevel : options.boneNoResponseLevel;
@@ -384,8 +373,9 @@ void writeCurve(QXmlStreamWriter& xml, const ExchangeTest& test, Conduction cond
         xml.writeTextElement(QStringLiteral("StimulusLevel"), levelOf(slot, noResponse));
         if (test.thresholds.isMasked(conduction, ear, f))
             xml.writeTextElement(QStringLiteral("MaskingFrequency"), hz);
-        if (isNoResponse(slot))
-            xml.writeTextElement(QStringLiteral("TonePointStatus"), QStringLiteral("NoResponse"));
+        xml.writeTextElement(QStringLiteral("TonePointStatus"), isNoResponse(slot)
+                                                                    ? QStringLiteral("NoResponse")
+                                                                    : QStringLiteral("Normal"));
         xml.writeEndElement();
     }
     xml.writeEndElement();
@@ -401,9 +391,9 @@ void writeMeasurement(QXmlStreamWriter& xml, const ExchangeTest& test,
     if (!test.make.trimmed().isEmpty() || !test.serial.trimmed().isEmpty() ||
         !test.calibration.trimmed().isEmpty()) {
         xml.writeStartElement(QStringLiteral("ToneNotes"));
-        writeText(xml, QStringLiteral("AudiometerMake"), test.make);
+        writeText(xml, QStringLiteral("AudiometerMakeModel"), test.make);
         writeText(xml, QStringLiteral("AudiometerSerialNumber"), test.serial);
-        writeText(xml, QStringLiteral("LastCalibrationDate"), test.calibration);
+        writeText(xml, QStringLiteral("AudiometerLastCalibration"), test.calibration);
         xml.writeEndElement();
     }
     xml.writeEndElement();

@@ -320,7 +320,9 @@ TEST(AudiogramImport, RealWorldNeighbourFormats) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const auto name = entry.path().filename().string();
-        if (entry.path().extension() != ".xml")
+        // The measurement standard's files are read (tests/core/exchange).
+        if (entry.path().extension() != ".xml" || name.rfind("himsa-", 0) == 0 ||
+            name.rfind("noah-", 0) == 0)
             continue;
         SCOPED_TRACE(name);
         ++seen;
@@ -341,7 +343,7 @@ TEST(AudiogramImport, RealWorldNeighbourFormats) {
         EXPECT_EQ(asText.points, 0);
         EXPECT_EQ(set, ThresholdSet());
     }
-    EXPECT_GE(seen, 3);
+    EXPECT_GE(seen, 1);
 }
 
 TEST(AudiogramImport, MeasurementStandardTakesTheFirstAudiogram) {

@@ -191,3 +191,38 @@ TEST(AudiogramXml, NoResponseIsWrittenAtTheSystemsLimit) {
         QLatin1String("<StimulusFrequency>2000</StimulusFrequency><StimulusLevel>70</StimulusLevel>"
                       "<MaskingFrequency>2000</MaskingFrequency><TonePointStatus>NoResponse")));
 }
+
+TEST(AudiogramXml, RealFilesOfBothVersions) {
+    ZENTORA_REQUIRE_FIXTURES();
+    const auto folder = testsupport::fixturesDir() / "audiogram-import";
+    const auto read = [&](const char* name) {
+        return ReadAudiogramXmlFile(QString::fromStdString((folder / name).string()));
+    };
+    const AudiogramXmlRead v500 = read("noah-audiogram-format500-otosuite-excerpt.xml");
+    ASSERT_TRUE(v500.ok) << v500.message.toStdString();
+    EXPECT_EQ(v500.version, AudiogramXmlVersion::V500);
+    const ExchangeTest& a = v500.patients.at(0).tests.at(0);
+    EXPECT_EQ(a.stimulus, QStringLiteral("E")); // TDH39
+    EXPECT_EQ(a.thresholds.airAt(Ear::Left, F125), QStringLiteral(" 15"));
+    EXPECT_EQ(a.thresholds.airAt(Ear::Right, F125), QStringLiteral(" 55"));
+    EXPECT_TRUE(a.thresholds.isMasked(Conduction::Air, Ear::Right, F125));
+    EXPECT_FALSE(a.thresholds.isMasked(Conduction::Air, Ear::Left, F125));
+    int noResponse = 0;
+    for (Conduction c : {Conduction::Air, Conduction::Bone})
+        for (const QString& slot : a.thresholds.thresholds(c))
+            noResponse += slot == kNoResponse ? 1 : 0;
+    EXPECT_GT(noResponse, 0);
+    EXPECT_TRUE(anyNoteContains(v500.notes, "left air 12500 Hz not kept"));
+
+    const AudiogramXmlRead v502 = read("himsa-audiogram-format502-sample0.xml");
+    ASSERT_TRUE(v502.ok) << v502.message.toStdString();
+    EXPECT_EQ(v502.version, AudiogramXmlVersion::V502);
+    const ExchangeTest& b = v502.patients.at(0).tests.at(0);
+    EXPECT_EQ(b.stimulus, QStringLiteral("I")); // insert phones
+    EXPECT_EQ(b.thresholds.airAt(Ear::Right, F125), QStringLiteral(" 10"));
+    EXPECT_EQ(b.make, QStringLiteral("Audiometer"));
+    EXPECT_EQ(b.serial, QStringLiteral("123"));
+    EXPECT_EQ(b.calibration, QStringLiteral("2015-12-17"));
+    EXPECT_TRUE(anyNoteContains(v502.notes, "right bone 8000 Hz not kept"))
+        << v502.notes.join(u'\n').toStdString();
+}
