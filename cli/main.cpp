@@ -26,6 +26,8 @@ const std::vector<CommandGroup>& commandGroups() {
          "audiogram-xml export DIR --out FILE [--client ID | --test RECNO] [--from DATE] "
          "[--to DATE] [--version 500|502]",
          runAudiogramXml},
+        {"fhir", "fhir DIR [--client ID | --test RECNO] [--from DATE] [--to DATE] [--out FILE]",
+         runFhir},
         {"draw-audiogram",
          "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "
          "[--scale N] < TEST.json",

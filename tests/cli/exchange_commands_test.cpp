@@ -171,4 +171,29 @@ TEST_F(ExchangeCommands, AudiogramErrorsWriteNothing) {
     EXPECT_EQ(tests(data()), 0);
 }
 
+TEST_F(ExchangeCommands, FhirBundleToFileOrStandardOutput) {
+    CommandRun run = zentoractl({QStringLiteral("audiogram-xml"), QStringLiteral("import"), data(),
+                                 fixture("patients_502.xml"), QStringLiteral("--new-client")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    run = zentoractl({QStringLiteral("fhir"), data(), QStringLiteral("--out"), path("b.json"),
+                      QStringLiteral("--from"), QStringLiteral("2024-05-07")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.json().value(QStringLiteral("patients")).toInt(), 2);
+    EXPECT_EQ(run.json().value(QStringLiteral("tests")).toInt(), 2);
+    EXPECT_EQ(run.json().value(QStringLiteral("observations")).toInt(), 4);
+    const QJsonObject file = QJsonDocument::fromJson(bytes(path("b.json"))).object();
+    EXPECT_EQ(file.value(QStringLiteral("entry")).toArray().size(), 6);
+
+    run = zentoractl({QStringLiteral("fhir"), data()});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.json().value(QStringLiteral("type")).toString(), QStringLiteral("collection"));
+    EXPECT_EQ(run.json().value(QStringLiteral("entry")).toArray().size(), 9);
+
+    run = zentoractl({QStringLiteral("fhir"), data(), QStringLiteral("--client"),
+                      QStringLiteral("NOBODY"), QStringLiteral("--out"), path("c.json")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QLatin1String("no client NOBODY")));
+    EXPECT_FALSE(QFile::exists(path("c.json")));
+}
+
 } // namespace
