@@ -41,7 +41,8 @@ const std::vector<CommandGroup>& commandGroups() {
          "[--format json|csv] [--pdf OUT.pdf] [--evaluate]",
          runShifts},
         {"export",
-         "export clients|tests DIR --out FILE [--mail-merge] [--encoding utf8|windows-1252] "
+         "export clients|tests DIR --out FILE [--format csv|xlsx] [--mail-merge] "
+         "[--encoding utf8|windows-1252] "
          "[criteria]  (zentoractl export for the criteria)",
          runExport},
         {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",

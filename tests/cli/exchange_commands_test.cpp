@@ -196,4 +196,23 @@ TEST_F(ExchangeCommands, FhirBundleToFileOrStandardOutput) {
     EXPECT_FALSE(QFile::exists(path("c.json")));
 }
 
+TEST_F(ExchangeCommands, ExportsAsWorkbooks) {
+    CommandRun run = zentoractl({QStringLiteral("audiogram-xml"), QStringLiteral("import"), data(),
+                                 fixture("patients_502.xml"), QStringLiteral("--new-client")});
+    ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    for (const char* list : {"clients", "tests"}) {
+        run = zentoractl({QStringLiteral("export"), QLatin1String(list), data(),
+                          QStringLiteral("--out"), path("list.xlsx"), QStringLiteral("--format"),
+                          QStringLiteral("xlsx")});
+        ASSERT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_EQ(run.json().value(QStringLiteral("rows")).toInt(), 3) << list;
+        EXPECT_TRUE(bytes(path("list.xlsx")).startsWith("PK\x03\x04")) << list;
+    }
+    run = zentoractl({QStringLiteral("export"), QStringLiteral("tests"), data(),
+                      QStringLiteral("--out"), path("x.ods"), QStringLiteral("--format"),
+                      QStringLiteral("ods")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QLatin1String("--format needs csv or xlsx")));
+}
+
 } // namespace
