@@ -61,7 +61,7 @@ bool alreadyStored(TDM& dm, const QString& clientId, const ExchangeTest& test) {
     return false;
 }
 
-QString newClientId(TDM& dm, Prompter& prompter, const Clock& clock, const Settings& settings,
+QString newClientId(TDM& dm, const Clock& clock, const Settings& settings,
                     const ExchangePatient& patient) {
     ClientRecord record = NewClientRecord(settings, clock.today());
     record.setText(cf::SURNAME, patient.surname.toUpper());
@@ -70,7 +70,6 @@ QString newClientId(TDM& dm, Prompter& prompter, const Clock& clock, const Setti
         record.setDate(cf::DOB, patient.birth);
     if (!patient.sex.isEmpty())
         record.setText(cf::SEX, patient.sex);
-    Q_UNUSED(prompter);
     return StoreClient(dm, ClientEntryMode::Add, record).id;
 }
 
@@ -122,7 +121,7 @@ void importPatient(TDM& dm, Prompter& prompter, const Clock& clock, const Settin
     ClientCandidate client;
     try {
         if (choice.kind == PatientChoice::Kind::NewClient) {
-            choice.clientId = newClientId(dm, prompter, clock, settings, record.patient);
+            choice.clientId = newClientId(dm, clock, settings, record.patient);
             result.newClient = true;
         }
         if (!standOnClient(dm, choice.clientId, &client)) {
