@@ -41,6 +41,10 @@ int runExport(const Invocation& inv);
 int runTransfer(const Invocation& inv);
 int runShifts(const Invocation& inv);
 
+// Exchange with hearing-care software and health records.
+int runAudiogramXml(const Invocation& inv);
+int runFhir(const Invocation& inv);
+
 // Data folder administration (data_folder_command.cpp).
 int runInit(const Invocation& inv);
 int runDemo(const Invocation& inv);

@@ -6,6 +6,7 @@
 #include "core/data/data_module.h"
 #include "core/reports/list_csv.h"
 #include "core/reports/list_selection.h"
+#include "core/reports/list_xlsx.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,8 @@ namespace {
 using namespace zentora;
 
 const char* const kUsage =
-    "export clients|tests DIR --out FILE [--mail-merge] [--encoding utf8|windows-1252]\n"
+    "export clients|tests DIR --out FILE [--format csv|xlsx] [--mail-merge]\n"
+    "  [--encoding utf8|windows-1252]\n"
     "  clients: [--postcode FROM:TO | --tag1 N | --tag2 A..M | --entered FROM:TO |\n"
     "            --recall FROM:TO | --reference TYPE | --group NAME]\n"
     "           [--last-test abnormal|normal | --status CODE | --site NAME | --binaural LO:HI |\n"
@@ -249,12 +251,15 @@ int fail(const Invocation& inv, const std::string& message) {
 
 int runExport(const Invocation& invocation) {
     std::vector<std::string> args = invocation.args;
-    std::string out, encodingName = "utf8";
+    std::string out, encodingName = "utf8", format = "csv";
     const bool haveOut = takeOption(args, "--out", out);
     takeOption(args, "--encoding", encodingName);
+    takeOption(args, "--format", format);
     const bool mailMerge = takeFlag(args, "--mail-merge");
     if (args.size() < 2 || !haveOut || (args[0] != "clients" && args[0] != "tests"))
         return usageError(invocation, kUsage);
+    if (format != "csv" && format != "xlsx")
+        return fail(invocation, "--format needs csv or xlsx");
     if (encodingName != "utf8" && encodingName != "windows-1252")
         return fail(invocation, "--encoding needs utf8 or windows-1252");
     const CsvEncoding encoding =
@@ -293,12 +298,24 @@ int runExport(const Invocation& invocation) {
         return fail(invocation, "the tables of " + folder.toStdString() + " could not be opened");
     const QString path = QFileInfo(QString::fromStdString(out)).absoluteFilePath();
     ListFileOutcome outcome;
-    if (mailMerge)
+    if (format == "xlsx") {
+        const QString sheet = mailMerge ? QStringLiteral("Mail merge")
+                              : clients ? QStringLiteral("Clients")
+                                        : QStringLiteral("Tests");
+        XlsxFile file(path, sheet, settings.ShortDateFormat);
+        if (mailMerge)
+            outcome = WriteMailMerge(dm, selection, ReadMergeFields(folder), settings, file);
+        else if (clients)
+            outcome = WriteClientExport(dm, selection, settings, file);
+        else
+            outcome = WriteTestExport(dm, selection, settings, file);
+    } else if (mailMerge) {
         outcome = WriteMailMerge(dm, selection, ReadMergeFields(folder), settings, path, encoding);
-    else if (clients)
+    } else if (clients) {
         outcome = WriteClientExport(dm, selection, settings, path, encoding);
-    else
+    } else {
         outcome = WriteTestExport(dm, selection, settings, path, encoding);
+    }
     dm.mCloseDbf();
     if (!outcome.ok())
         return fail(invocation, outcome.message.replace(u'\n', u' ').trimmed().toStdString());

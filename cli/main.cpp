@@ -21,6 +21,13 @@ const std::vector<CommandGroup>& commandGroups() {
          "dbf info|dump|create|append|set|delete|pack|eval|tags|index|reindex|seek|check FILE ...",
          runDbf},
         {"import-audiogram", "import-audiogram FILE", runImportAudiogram},
+        {"audiogram-xml",
+         "audiogram-xml import DIR FILE [--patient N] [--new-client | --client ID] | "
+         "audiogram-xml export DIR --out FILE [--client ID | --test RECNO] [--from DATE] "
+         "[--to DATE] [--version 500|502]",
+         runAudiogramXml},
+        {"fhir", "fhir DIR [--client ID | --test RECNO] [--from DATE] [--to DATE] [--out FILE]",
+         runFhir},
         {"draw-audiogram",
          "draw-audiogram --output FILE.png [--layout both|left|right] [--height 280|283] "
          "[--scale N] < TEST.json",
@@ -34,7 +41,8 @@ const std::vector<CommandGroup>& commandGroups() {
          "[--format json|csv] [--pdf OUT.pdf] [--evaluate]",
          runShifts},
         {"export",
-         "export clients|tests DIR --out FILE [--mail-merge] [--encoding utf8|windows-1252] "
+         "export clients|tests DIR --out FILE [--format csv|xlsx] [--mail-merge] "
+         "[--encoding utf8|windows-1252] "
          "[criteria]  (zentoractl export for the criteria)",
          runExport},
         {"transfer", "transfer --model CODE --port PATH [--baud N] [--seconds S] [--trace FILE]",

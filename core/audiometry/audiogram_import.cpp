@@ -1,10 +1,11 @@
 #include "core/audiometry/audiogram_import.h"
+#include "core/audiometry/xml_element_tree.h"
+#include "core/exchange/audiogram_xml.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include <array>
 #include <limits>
@@ -87,117 +88,7 @@ private:
     int points_ = 0;
 };
 
-// A small element tree; nodes refer to each other by index so that deep nesting costs no
-// recursion, neither in building nor in freeing.
-struct Element {
-    QString name; // local name, prefix removed
-    std::vector<std::pair<QString, QString>> attributes;
-    QString text;
-    std::vector<int> children;
-    int end = 0; // one past the last element of the subtree
-};
-
-QString localName(QStringView qualified) {
-    const qsizetype colon = qualified.lastIndexOf(u':');
-    return (colon < 0 ? qualified : qualified.mid(colon + 1)).toString();
-}
-
-class ElementTree {
-public:
-    bool parse(const QByteArray& data, QString& error) {
-        QXmlStreamReader reader(data);
-        // Prefixes are dropped rather than resolved: exports use undeclared or rewritten ones.
-        reader.setNamespaceProcessing(false);
-        std::vector<int> open;
-        while (!reader.atEnd()) {
-            switch (reader.readNext()) {
-            case QXmlStreamReader::StartElement:
-                open.push_back(addElement(reader, open.empty() ? -1 : open.back()));
-                break;
-            case QXmlStreamReader::EndElement:
-                if (!open.empty()) {
-                    elements_[open.back()].end = int(elements_.size());
-                    open.pop_back();
-                }
-                break;
-            case QXmlStreamReader::Characters:
-                if (!open.empty())
-                    elements_[open.back()].text += reader.text();
-                break;
-            default:
-                break;
-            }
-        }
-        if (reader.hasError()) {
-            error = QStringLiteral("not well-formed XML (line %1, column %2): %3")
-                        .arg(reader.lineNumber())
-                        .arg(reader.columnNumber())
-                        .arg(reader.errorString());
-            return false;
-        }
-        if (elements_.empty()) {
-            error = QStringLiteral("the file holds no XML element");
-            return false;
-        }
-        return true;
-    }
-
-    const Element& at(int index) const { return elements_[index]; }
-    int root() const { return 0; }
-
-    std::vector<int> children(int parent, QStringView name) const {
-        std::vector<int> found;
-        for (int child : elements_[parent].children) {
-            if (elements_[child].name == name)
-                found.push_back(child);
-        }
-        return found;
-    }
-
-    int firstChild(int parent, QStringView name) const {
-        for (int child : elements_[parent].children) {
-            if (elements_[child].name == name)
-                return child;
-        }
-        return -1;
-    }
-
-    // Elements are stored in document order, and a subtree is a contiguous run after its root.
-    int firstDescendant(int parent, QStringView name) const {
-        const int end = elements_[parent].end;
-        for (int i = parent + 1; i < end; ++i) {
-            if (elements_[i].name == name)
-                return i;
-        }
-        return -1;
-    }
-
-    QString attribute(int element, QStringView name) const {
-        for (const auto& [key, value] : elements_[element].attributes) {
-            if (key == name)
-                return value;
-        }
-        return {};
-    }
-
-private:
-    int addElement(const QXmlStreamReader& reader, int parent) {
-        Element element;
-        element.name = localName(reader.qualifiedName());
-        for (const QXmlStreamAttribute& attribute : reader.attributes())
-            element.attributes.emplace_back(localName(attribute.qualifiedName()),
-                                            attribute.value().toString());
-        const int index = int(elements_.size());
-        elements_.push_back(std::move(element));
-        if (parent >= 0)
-            elements_[parent].children.push_back(index);
-        return index;
-    }
-
-    std::vector<Element> elements_;
-};
-
-std::optional<Target> curveTarget(const ElementTree& tree, int curve) {
+std::optional<Target> curveTarget(const XmlElementTree& tree, int curve) {
     const int measCond = tree.firstDescendant(curve, u"MeasCond");
     if (measCond < 0)
         return std::nullopt;
@@ -205,7 +96,7 @@ std::optional<Target> curveTarget(const ElementTree& tree, int curve) {
 }
 
 // Older exports may carry several actions; the first that holds a tone audiogram counts.
-int findToneThrAudiogram(const ElementTree& tree) {
+int findToneThrAudiogram(const XmlElementTree& tree) {
     for (int action : tree.children(tree.root(), u"Action"))
         for (int pub : tree.children(action, u"Public"))
             for (int session : tree.children(pub, u"TAudioSession"))
@@ -214,7 +105,7 @@ int findToneThrAudiogram(const ElementTree& tree) {
     return -1;
 }
 
-void importAurical(const ElementTree& tree, Writer& writer, AudiogramImportResult& result) {
+void importAurical(const XmlElementTree& tree, Writer& writer, AudiogramImportResult& result) {
     const int audiogram = findToneThrAudiogram(tree);
     if (audiogram < 0) {
         result.message = QStringLiteral(
@@ -237,7 +128,7 @@ void importAurical(const ElementTree& tree, Writer& writer, AudiogramImportResul
     }
 }
 
-void importAffinityCurve(const ElementTree& tree, int points, const Target& target,
+void importAffinityCurve(const XmlElementTree& tree, int points, const Target& target,
                          Writer& writer) {
     // Values missing from a point carry over from the previous point of the curve.
     int hz = 0;
@@ -245,7 +136,7 @@ void importAffinityCurve(const ElementTree& tree, int points, const Target& targ
     int maskLevel = 0;
     for (int point : tree.children(points, u"Point")) {
         for (int child : tree.at(point).children) {
-            const Element& item = tree.at(child);
+            const XmlElement& item = tree.at(child);
             if (item.name == u"Frequency")
                 hz = readInteger(item.text);
             else if (item.name == u"Intensity" && hz > 0)
@@ -258,7 +149,7 @@ void importAffinityCurve(const ElementTree& tree, int points, const Target& targ
     }
 }
 
-void importAffinity(const ElementTree& tree, Writer& writer, AudiogramImportResult& result) {
+void importAffinity(const XmlElementTree& tree, Writer& writer, AudiogramImportResult& result) {
     const int audiogram = tree.firstChild(tree.root(), u"ToneAudiogram");
     if (audiogram < 0) {
         result.message = QStringLiteral("the root element <%1> has neither an Action nor a "
@@ -353,6 +244,36 @@ void importMedrxDataLine(const QString& line, MedrxSection section, Writer& writ
     writer.write(targetOfSection(section), kFrequencyHz[position], level, false);
 }
 
+bool isMeasurementStandard(const XmlElementTree& tree) {
+    const QString& root = tree.at(tree.root()).name;
+    return root == u"HIMSAAudiometricStandard" || root == u"Patients" ||
+           root == u"NOAH_Patients_Export";
+}
+
+// The first audiogram of the file; what else it holds is said in the message.
+void importStandard(const QByteArray& data, ThresholdSet& imported, AudiogramImportResult& result) {
+    const AudiogramXmlRead read = ReadAudiogramXml(data);
+    result.ok = read.ok;
+    result.message = read.message;
+    if (!read.ok)
+        return;
+    QStringList notes = read.notes;
+    int audiograms = 0;
+    for (const ExchangeRecord& record : read.patients) {
+        for (const ExchangeTest& test : record.tests) {
+            if (audiograms++ == 0)
+                imported = test.thresholds;
+        }
+    }
+    if (audiograms > 1)
+        notes.prepend(
+            QStringLiteral("the file holds %1 audiograms: the first was imported").arg(audiograms));
+    for (Conduction conduction : {Conduction::Air, Conduction::Bone})
+        for (const QString& slot : imported.thresholds(conduction))
+            result.points += isNoResult(slot) ? 0 : 1;
+    result.message = notes.join(QStringLiteral("; "));
+}
+
 AudiogramImportResult finish(AudiogramImportResult result, const ThresholdSet& imported,
                              ThresholdSet& thresholds) {
     if (result.ok)
@@ -376,6 +297,8 @@ QString AudiogramFileLayoutName(AudiogramFileLayout layout) {
         return QStringLiteral("Affinity");
     case AudiogramFileLayout::Medrx:
         return QStringLiteral("Medrx");
+    case AudiogramFileLayout::MeasurementStandard:
+        return QStringLiteral("audiogram standard");
     case AudiogramFileLayout::Unknown:
         break;
     }
@@ -387,9 +310,14 @@ AudiogramImportResult ImportAudiogramXml(const QByteArray& data, ThresholdSet& t
     ThresholdSet imported;
     Writer writer(imported);
     AudiogramImportResult result;
-    ElementTree tree;
+    XmlElementTree tree;
     if (!tree.parse(withoutLeadingBlanks(data), result.message))
         return result;
+    if (isMeasurementStandard(tree)) {
+        result.layout = AudiogramFileLayout::MeasurementStandard;
+        importStandard(withoutLeadingBlanks(data), imported, result);
+        return finish(result, imported, thresholds);
+    }
     result.ok = true;
     if (tree.firstChild(tree.root(), u"Action") >= 0) {
         result.layout = AudiogramFileLayout::Aurical;

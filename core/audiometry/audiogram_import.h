@@ -7,7 +7,8 @@
 
 namespace zentora {
 
-enum class AudiogramFileLayout { Unknown, Aurical, Affinity, Medrx };
+// MeasurementStandard: the hearing-care offices' audiogram XML (see core/exchange).
+enum class AudiogramFileLayout { Unknown, Aurical, Affinity, Medrx, MeasurementStandard };
 
 struct AudiogramImportResult {
     // False when the file could not be read or is not well-formed; message says why.
@@ -26,7 +27,8 @@ QString AudiogramImportFilter();
 // anything else as the Medrx text export. On failure thresholds stay cleared.
 AudiogramImportResult ImportAudiogramFile(const QString& path, ThresholdSet& thresholds);
 
-// The two XML layouts, told apart by the root's "Action" child. Clears thresholds first.
+// The XML layouts: the measurement standard by its root (the first audiogram of the file),
+// the two audiometer layouts by the root's "Action" child. Clears thresholds first.
 AudiogramImportResult ImportAudiogramXml(const QByteArray& data, ThresholdSet& thresholds);
 // The Medrx "Audiometry [Audiogram]" text export. Clears thresholds first.
 AudiogramImportResult ImportMedrxText(const QByteArray& data, ThresholdSet& thresholds);

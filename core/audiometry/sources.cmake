@@ -18,6 +18,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_chart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_import.cpp
     ${CMAKE_CURRENT_LIST_DIR}/audiogram_report_chart.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/xml_element_tree.cpp
 )
 
 # The paragraph library's rules.

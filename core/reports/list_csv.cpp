@@ -70,6 +70,23 @@ public:
 
     std::string_view date(std::string_view raw) { return date_(raw); }
 
+    // The value into a file, with its kind.
+    void put(ListFile& file, const DataTable& table, const StoredField& field) {
+        const std::string_view raw = table.storedBytes(field);
+        switch (field.type) {
+        case 'D':
+            file.date(trimmed(raw), date(raw));
+            break;
+        case 'N':
+        case 'F':
+            file.number(trimmed(raw));
+            break;
+        default:
+            file.value(rightTrimmed(raw));
+            break;
+        }
+    }
+
 private:
     StoredDateText date_;
 };
@@ -94,7 +111,7 @@ ListFileOutcome failed(const QString& message) {
 
 // Ends a row of a client walk's file; every 100 rows the progress hears of it.
 template <typename Walk>
-void endRow(CsvFile& file, Walk& walk, qint64& rows, qint64 total, const ListProgress& progress) {
+void endRow(ListFile& file, Walk& walk, qint64& rows, qint64 total, const ListProgress& progress) {
     file.endLine();
     ++rows;
     if (progress && rows % 100 == 0) {
@@ -103,7 +120,7 @@ void endRow(CsvFile& file, Walk& walk, qint64& rows, qint64 total, const ListPro
     }
 }
 
-ListFileOutcome finish(CsvFile& file, qint64 rows) {
+ListFileOutcome finish(ListFile& file, qint64 rows) {
     QString error;
     if (!file.commit(&error))
         return failed(error);
@@ -246,6 +263,28 @@ void CsvFile::line(const QString& text) {
     flushIfFull();
 }
 
+void CsvFile::header(const QString& names, bool wanted) {
+    if (wanted)
+        line(names);
+}
+
+void CsvFile::number(std::string_view windows1252) {
+    separate();
+    put(windows1252);
+}
+
+void CsvFile::date(std::string_view, std::string_view shown) {
+    separate();
+    put(shown);
+}
+
+void CsvFile::percent(std::string_view windows1252) {
+    std::string text(windows1252);
+    text += '%';
+    separate();
+    put(text);
+}
+
 void CsvFile::separate() {
     if (lineStarted_)
         buffer_.append(',');
@@ -278,11 +317,19 @@ void CsvFile::put(std::string_view bytes) {
 }
 
 void CsvFile::value(std::string_view windows1252) {
+    if (guardFormulas_ && LooksLikeFormula(windows1252)) {
+        value(QStringLiteral("'") + fromWindows1252(windows1252));
+        return;
+    }
     separate();
     put(windows1252);
 }
 
 void CsvFile::value(const QString& text) {
+    if (guardFormulas_ && !text.startsWith(u'\'') && LooksLikeFormula(text.toStdString())) {
+        value(QStringLiteral("'") + text);
+        return;
+    }
     separate();
     if (encoding_ == CsvEncoding::Windows1252) {
         put(toWindows1252(text));
@@ -333,6 +380,11 @@ QByteArray CsvFile::quoted(const QString& text, CsvEncoding encoding) {
     }
     out.replace('"', QByteArrayLiteral("\"\""));
     return '"' + out + '"';
+}
+
+bool LooksLikeFormula(std::string_view text) {
+    return !text.empty() && (text.front() == '=' || text.front() == '+' || text.front() == '-' ||
+                             text.front() == '@');
 }
 
 // --- texts
@@ -424,6 +476,13 @@ QString ExportSexWord(const QString& sex) {
 ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QStringList& fields,
                                const Settings& settings, const QString& path, CsvEncoding encoding,
                                const ListProgress& progress) {
+    CsvFile file(path, encoding);
+    return WriteMailMerge(dm, selection, fields, settings, file, progress);
+}
+
+ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QStringList& fields,
+                               const Settings& settings, ListFile& file,
+                               const ListProgress& progress) {
     if (fields.isEmpty()) {
         ListFileOutcome outcome;
         outcome.status = ListFileOutcome::Status::NoFields;
@@ -440,17 +499,15 @@ ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QS
                               name);
             stored.push_back(walk.clients().storedField(name));
         }
-        CsvFile file(path, encoding);
         if (!file.open(nullptr))
-            return createFailed(QStringLiteral("Error creating"), path);
-        if (settings.MergeFieldnames)
-            file.line(fields.join(u','));
+            return createFailed(QStringLiteral("Error creating"), file.path());
+        file.header(fields.join(u','), settings.MergeFieldnames);
         ValueText values(settings);
         const qint64 total = walk.countInRange();
         qint64 rows = 0;
         while (walk.next()) {
             for (const auto& field : stored)
-                file.value(values.of(walk.clients(), field));
+                values.put(file, walk.clients(), field);
             endRow(file, walk, rows, total, progress);
         }
         return finish(file, rows);
@@ -464,6 +521,13 @@ ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QS
 ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const Settings& settings,
                                   const QString& path, CsvEncoding encoding,
                                   const ListProgress& progress) {
+    CsvFile file(path, encoding);
+    file.setGuardFormulas(true);
+    return WriteClientExport(dm, selection, settings, file, progress);
+}
+
+ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                  ListFile& file, const ListProgress& progress) {
     enum class Kind { Field, Sex, Status, Type };
     struct Column {
         Kind kind;
@@ -487,11 +551,9 @@ ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const
                                                    : Kind::Field;
             columns.push_back({kind, walk.clients().storedField(field)});
         }
-        CsvFile file(path, encoding);
         if (!file.open(nullptr))
-            return createFailed(QStringLiteral("Error creating "), path);
-        if (settings.MergeFieldnames)
-            file.line(ClientExportHeader());
+            return createFailed(QStringLiteral("Error creating "), file.path());
+        file.header(ClientExportHeader(), settings.MergeFieldnames);
         ValueText values(settings);
         const qint64 total = walk.countInRange();
         qint64 rows = 0;
@@ -500,7 +562,7 @@ ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const
             for (const auto& column : columns) {
                 switch (column.kind) {
                 case Kind::Field:
-                    file.value(values.of(client, column.field));
+                    values.put(file, client, column.field);
                     break;
                 case Kind::Sex:
                     file.value(ExportSexWord(tr1252(client.storedBytes(column.field))));
@@ -527,6 +589,13 @@ ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const
 ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const Settings& settings,
                                 const QString& path, CsvEncoding encoding,
                                 const ListProgress& progress) {
+    CsvFile file(path, encoding);
+    file.setGuardFormulas(true);
+    return WriteTestExport(dm, selection, settings, file, progress);
+}
+
+ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                ListFile& file, const ListProgress& progress) {
     try {
         TestListWalk walk(dm, selection, TestListWalk::Purpose::Export);
         DataTable& tests = walk.tests();
@@ -565,43 +634,41 @@ ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const S
             return it == texts.end() ? std::string_view() : std::string_view(it->second);
         };
 
-        CsvFile file(path, encoding);
         if (!file.open(nullptr))
-            return createFailed(QStringLiteral("Error creating "), path);
-        if (settings.MergeFieldnames)
-            file.line(TestExportHeader());
+            return createFailed(QStringLiteral("Error creating "), file.path());
+        file.header(TestExportHeader(), settings.MergeFieldnames);
         ValueText values(settings);
         const qint64 total = walk.countInRange();
         qint64 rows = 0;
-        std::string percent;
         while (walk.next()) {
             if (progress && (walk.scanned() - 1) % 10 == 0) {
                 walk.pause(); // the callback may run the event loop
                 progress(walk.scanned() - 1, total);
             }
-            file.value(values.of(tests, id));
+            values.put(file, tests, id);
             for (const auto& f : clientFields)
-                file.value(values.of(clients, f));
-            file.value(values.of(tests, dateTest));
+                values.put(file, clients, f);
+            values.put(file, tests, dateTest);
             file.value(codeText(typeTexts, tests.storedBytes(testType)));
-            for (int i = 0; i < 7; ++i)
-                file.value(values.of(middleFromClient[i] ? clients : tests, middle[i]));
+            for (int i = 0; i < 6; ++i)
+                values.put(file, middleFromClient[i] ? clients : tests, middle[i]);
+            file.number(values.of(tests, middle[6])); // the age, stored as text
             file.value(codeText(methodTexts, tests.storedBytes(freef)));
             const std::string_view airSlots = tests.storedBytes(air);
             for (std::size_t slot = 0; slot < 22; ++slot)
-                file.value(airSlots.substr(std::min(airSlots.size(), slot * 3), 3));
+                file.number(airSlots.substr(std::min(airSlots.size(), slot * 3), 3));
             const std::string_view boneSlots = tests.storedBytes(bone);
             for (std::size_t slot : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 13, 14, 15, 16, 17, 18, 19, 20})
-                file.value(boneSlots.substr(std::min(boneSlots.size(), slot * 3), 3));
+                file.number(boneSlots.substr(std::min(boneSlots.size(), slot * 3), 3));
             for (const auto& f : verdicts)
-                file.value(values.of(tests, f));
-            for (const auto& f : percents) {
-                percent.assign(values.of(tests, f));
-                percent += '%';
-                file.value(percent);
-            }
-            for (const auto& f : answers)
-                file.value(values.of(tests, f));
+                values.put(file, tests, f);
+            for (const auto& f : percents)
+                file.percent(values.of(tests, f));
+            // The two averages are numbers stored as text ("---" when incomplete).
+            file.number(values.of(tests, answers[0]));
+            file.number(values.of(tests, answers[1]));
+            for (std::size_t i = 2; i < std::size(answers); ++i)
+                values.put(file, tests, answers[i]);
             file.endLine();
             ++rows;
         }

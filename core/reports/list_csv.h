@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/data/data_table.h"
+#include "core/reports/list_file.h"
 #include "core/reports/list_selection.h"
 
 #include <QByteArray>
@@ -29,20 +30,30 @@ enum class CsvEncoding { Utf8WithBom, Windows1252 };
 // Lines of an RFC 4180 file: every value in double quotes with its own double quotes doubled,
 // lines ended by CR LF. The file is written whole: to a temporary file renamed into place when
 // finished, so a failure leaves any older file as it was.
-class CsvFile {
+class CsvFile : public ListFile {
 public:
     CsvFile(const QString& path, CsvEncoding encoding);
-    ~CsvFile();
+    ~CsvFile() override;
 
-    // False with the reason when the file cannot be created.
-    bool open(QString* error);
+    // Text values that a spreadsheet would take for a formula (beginning with = + - @) get an
+    // apostrophe in front, which spreadsheets read as "text follows". Off for the mail-merge
+    // file, which word processors read as it is.
+    void setGuardFormulas(bool guard) { guardFormulas_ = guard; }
+
+    QString path() const override { return path_; }
+    bool open(QString* error) override;
     // A line written as it is (header lines).
     void line(const QString& text);
+    void header(const QString& names, bool wanted) override;
     // One quoted value of the line being built.
-    void value(std::string_view windows1252);
-    void value(const QString& text);
-    void endLine();
-    bool commit(QString* error);
+    void value(std::string_view windows1252) override;
+    void value(const QString& text) override;
+    // Numbers, dates and percentages are written as their text.
+    void number(std::string_view windows1252) override;
+    void date(std::string_view stored, std::string_view shown) override;
+    void percent(std::string_view windows1252) override;
+    void endLine() override;
+    bool commit(QString* error) override;
 
     // One value as the file holds it, without the line end (for tests and checks).
     static QByteArray quoted(const QString& text, CsvEncoding encoding);
@@ -58,7 +69,11 @@ private:
     QByteArray buffer_;
     bool lineStarted_ = false;
     bool failed_ = false;
+    bool guardFormulas_ = false;
 };
+
+// Whether a spreadsheet would read the text as a formula: it begins with = + - or @.
+bool LooksLikeFormula(std::string_view text);
 
 // What writing a list file did.
 struct ListFileOutcome {
@@ -96,6 +111,15 @@ ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const S
                                 const QString& path,
                                 CsvEncoding encoding = CsvEncoding::Utf8WithBom,
                                 const ListProgress& progress = {});
+
+// The same three files into a file of any kind, not yet opened (a workbook, a guarded CSV).
+ListFileOutcome WriteMailMerge(TDM& dm, const ListSelection& selection, const QStringList& fields,
+                               const Settings& settings, ListFile& file,
+                               const ListProgress& progress = {});
+ListFileOutcome WriteClientExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                  ListFile& file, const ListProgress& progress = {});
+ListFileOutcome WriteTestExport(TDM& dm, const ListSelection& selection, const Settings& settings,
+                                ListFile& file, const ListProgress& progress = {});
 
 // The header lines of the two exports, as written when MergeFieldnames is set.
 QString ClientExportHeader();

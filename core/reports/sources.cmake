@@ -6,6 +6,7 @@ target_sources(zentora_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/interpretation_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_control.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_csv.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/list_xlsx.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_reports.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_selection.cpp
     ${CMAKE_CURRENT_LIST_DIR}/list_walk.cpp
@@ -22,3 +23,6 @@ target_sources(zentora_core PRIVATE
 )
 target_link_libraries(zentora_core PUBLIC qpdf::libqpdf)
 target_compile_definitions(zentora_core PRIVATE POINTERHOLDER_TRANSITION=4)
+
+# Workbooks of the lists and exports.
+target_link_libraries(zentora_core PRIVATE PkgConfig::XLSXWRITER)

@@ -320,7 +320,9 @@ TEST(AudiogramImport, RealWorldNeighbourFormats) {
     int seen = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const auto name = entry.path().filename().string();
-        if (entry.path().extension() != ".xml")
+        // The measurement standard's files are read (tests/core/exchange).
+        if (entry.path().extension() != ".xml" || name.rfind("himsa-", 0) == 0 ||
+            name.rfind("noah-", 0) == 0)
             continue;
         SCOPED_TRACE(name);
         ++seen;
@@ -341,5 +343,27 @@ TEST(AudiogramImport, RealWorldNeighbourFormats) {
         EXPECT_EQ(asText.points, 0);
         EXPECT_EQ(set, ThresholdSet());
     }
-    EXPECT_GE(seen, 3);
+    EXPECT_GE(seen, 1);
+}
+
+TEST(AudiogramImport, MeasurementStandardTakesTheFirstAudiogram) {
+    const QString dir = QStringLiteral(ZENTORA_SOURCE_DIR "/tests/core/exchange/fixtures/");
+    ThresholdSet set;
+    AudiogramImportResult result = ImportAudiogramFile(dir + "standalone_500.xml", set);
+    ASSERT_TRUE(result.ok) << result.message.toStdString();
+    EXPECT_EQ(result.layout, AudiogramFileLayout::MeasurementStandard);
+    EXPECT_EQ(result.points, 5);
+    EXPECT_EQ(set.airAt(Ear::Right, F4000), kNoResponse);
+    EXPECT_TRUE(set.isMasked(Conduction::Bone, Ear::Left, F2000));
+    EXPECT_TRUE(result.message.contains(qs("10000 Hz not kept")));
+
+    result = ImportAudiogramFile(dir + "patients_502.xml", set);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(result.points, 1);
+    EXPECT_EQ(set.airAt(Ear::Left, F1000), qs(" 25"));
+    EXPECT_TRUE(result.message.startsWith(qs("the file holds 3 audiograms: the first")));
+
+    result = ImportAudiogramXml("<Patients><Patient>", set);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(set, ThresholdSet());
 }

@@ -860,7 +860,10 @@ private slots:
         const ThresholdSet before = currentThresholdSet();
         int files = 0;
         for (const auto& entry : std::filesystem::directory_iterator(folderPath)) {
-            if (entry.path().extension() != ".xml")
+            // The measurement standard's files are read (below).
+            const std::string name = entry.path().filename().string();
+            if (entry.path().extension() != ".xml" || name.rfind("himsa-", 0) == 0 ||
+                name.rfind("noah-", 0) == 0)
                 continue;
             ++files;
             prompter.clear();
@@ -870,6 +873,12 @@ private slots:
             QCOMPARE(currentThresholdSet(), before);
         }
         QVERIFY(files > 0);
+
+        // A measurement of the standard fills the boxes and says what it left out.
+        QVERIFY(window->importFile(QString::fromStdString(
+            (folderPath / "himsa-audiogram-format502-sample0.xml").string())));
+        QCOMPARE(airBox(12)->text(), QStringLiteral(" 10")); // right ear, 125 Hz
+        QVERIFY(window->transferred());
     }
 
     void transferFillsTheBoxesFromTheAudiometer() {
