@@ -56,15 +56,18 @@ ActionOutcome IntegrityCheck::run(bool mark, IntegrityObserver& observer, bool a
         // A first look marks nothing: only a few faulty rows are marked without a question.
         checkClients(false, observer);
         checkTests(false, observer);
+        if (mark) {
+            if (const QString damage = massDamage(); !damage.isEmpty() && !allowMass) {
+                indexDamage_ = DamagedIndexTrees(dm_.settings().DataFolder);
+                return ActionOutcome::refused(damage);
+            }
+            counts_ = {};
+            findings_.clear();
+            checkClients(true, observer);
+            checkTests(true, observer);
+        }
+        // The trees last, once the rows are settled: their walk reopens every table.
         indexDamage_ = DamagedIndexTrees(dm_.settings().DataFolder);
-        if (!mark)
-            return ActionOutcome::done();
-        if (const QString damage = massDamage(); !damage.isEmpty() && !allowMass)
-            return ActionOutcome::refused(damage);
-        counts_ = {};
-        findings_.clear();
-        checkClients(true, observer);
-        checkTests(true, observer);
     } catch (const DataError& e) {
         dm_.TableClient.unlockAll();
         dm_.TableTest.unlockAll();
