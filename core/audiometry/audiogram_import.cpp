@@ -357,23 +357,31 @@ AudiogramImportResult ImportMedrxText(const QByteArray& data, ThresholdSet& thre
     return finish(result, imported, thresholds);
 }
 
+bool ReadAudiogramExportBytes(const QString& path, qint64 maxSize, QByteArray& data,
+                              QString& error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > maxSize) {
+        error = QStringLiteral("%1 is too large to be an audiogram export").arg(path);
+        return false;
+    }
+    data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
 AudiogramImportResult ImportAudiogramFile(const QString& path, ThresholdSet& thresholds) {
     thresholds = ThresholdSet();
     AudiogramImportResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.message = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    QByteArray data;
+    if (!ReadAudiogramExportBytes(path, kMaxFileSize, data, result.message))
         return result;
-    }
-    if (file.size() > kMaxFileSize) {
-        result.message = QStringLiteral("%1 is too large to be an audiogram export").arg(path);
-        return result;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.message = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return result;
-    }
     // The extension decides, exactly as written: ".XML" is not XML.
     if (QFileInfo(path).fileName().endsWith(u".xml"))
         return ImportAudiogramXml(data, thresholds);

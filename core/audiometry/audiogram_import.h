@@ -35,4 +35,8 @@ AudiogramImportResult ImportMedrxText(const QByteArray& data, ThresholdSet& thre
 
 QString AudiogramFileLayoutName(AudiogramFileLayout layout);
 
+// The whole of an export file, or false with why not: a file past maxSize is refused unread.
+bool ReadAudiogramExportBytes(const QString& path, qint64 maxSize, QByteArray& data,
+                              QString& error);
+
 } // namespace zentora

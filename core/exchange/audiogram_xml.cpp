@@ -1,5 +1,6 @@
 #include "core/exchange/audiogram_xml.h"
 
+#include "core/audiometry/audiogram_import.h"
 #include "core/audiometry/xml_element_tree.h"
 
 #include <QFile>
@@ -440,20 +441,9 @@ AudiogramXmlRead ReadAudiogramXml(const QByteArray& data) {
 
 AudiogramXmlRead ReadAudiogramXmlFile(const QString& path) {
     AudiogramXmlRead result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.message = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    QByteArray data;
+    if (!ReadAudiogramExportBytes(path, kMaxFileSize, data, result.message))
         return result;
-    }
-    if (file.size() > kMaxFileSize) {
-        result.message = QStringLiteral("%1 is too large to be an audiogram export").arg(path);
-        return result;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.message = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
-        return result;
-    }
     result = ReadAudiogramXml(data);
     if (!result.ok)
         result.message = path + QStringLiteral(": ") + result.message;
